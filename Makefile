@@ -1,0 +1,63 @@
+# Front door: `make demo` converts the bundled example song, `make test` runs every test.
+# Both install what they need first (`make deps`, Debian packages and the pinned npm packages).
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nodejs npm
+DEMO_DIR   ?= demo-output
+
+.PHONY: all deps build build-asan test test-sanitize demo bench tables example clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@if [ -f tests/mml/package-lock.json ] && [ ! -d tests/mml/node_modules ]; then \
+	  (cd tests/mml && npm ci --no-audit --no-fund --loglevel=error); \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZN_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# Every test, in the normal build and again under the address and undefined-behaviour sanitizers.
+test: build build-asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -E 'MmlCompiler'
+
+test-sanitize: build-asan
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E 'MmlCompiler'
+
+# Converts examples/example.mid into its DDD file, then into the player files and MML texts.
+demo: build
+	@mkdir -p $(DEMO_DIR)
+	cp examples/example.mid examples/example.txt $(DEMO_DIR)/
+	$(BUILD)/Zn_Converter_preparation $(DEMO_DIR)/example.mid
+	cd $(DEMO_DIR) && ../$(BUILD)/Zn_Converter --title "Example Song" --name EXAMPLE example.ddd
+	@ls -l $(DEMO_DIR)
+
+bench: build
+	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+
+# Regenerates the committed built-in tables and drum kit (their output is committed; builds never need this).
+tables: build
+	$(BUILD)/make_tables data
+	$(BUILD)/make_drums data/drums
+
+example: build
+	$(BUILD)/make_example examples
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_DIR)

@@ -1,0 +1,33 @@
+#pragma once
+// The inputs of one Convert: one field per control of the converter dialog, with its defaults.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zn::convert {
+
+struct ConvertOptions {
+  std::string ddd_path;                  // "DDD File"
+  std::string title;                     // "Title Name", Shift-JIS bytes as typed
+  std::string music_name;                // "File Name" (upper-cased by validation)
+  std::string pcm_set_name = "MIDI_ZN3"; // "PCM Drums" (empty: the File Name; upper-cased)
+  std::int32_t master_volume = 375;      // "Master Volume"
+  std::int32_t volume_coefficient = 0;   // "Volume Coefficient"
+  std::int32_t play_time = 600;          // "Music Play Time", seconds
+  std::int32_t release_time = 60;        // "Release Time", ticks of 1/60 s
+  bool error_skip = false;               // "Error Skip"
+  bool fluctuation = true;               // "Fluctuation"
+  bool vol_fluctuation = false;          // "Vol Fluctuation"
+  bool compress = false;                 // "Data Compression"
+  std::string drums_dir;                 // folder of the 14 drum files; empty = the built-in kit
+  std::string output_dir = ".";          // where the output files go
+};
+
+// The title in full-width Shift-JIS characters (at most 32) followed by 21 full-width spaces.
+std::string make_title_text(std::string_view title_sjis);
+
+// Checks File Name, PCM Drums, Master Volume and Volume Coefficient, in that order, and upper-cases
+// both names. Returns an empty text or the first message.
+std::string validate_options(ConvertOptions& options);
+
+}  // namespace zn::convert

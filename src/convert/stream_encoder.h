@@ -1,0 +1,46 @@
+#pragma once
+// Turns the per-tick tables into the player's frame-by-frame command stream, cut into segments
+// (the units repeat compression may replace), and finds where the song ends.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/tick_model.h"
+
+namespace zn::convert {
+
+struct Segment {
+  std::uint32_t start = 0;
+  std::uint8_t length = 0;  // distance to the next segment's start, modulo 256
+  std::uint8_t kind = 0;    // 1 for the prelude and every frame end, 0 otherwise
+  std::uint16_t key = 0;    // sum of its bytes, odd bytes shifted left by 8, 16 bits
+};
+
+struct EncodedStream {
+  std::vector<std::uint8_t> bytes;             // `SequenceStream`
+  std::vector<std::uint32_t> frame_positions;  // `FramePositions`
+  std::vector<std::uint32_t> frame_segments;   // `FrameSegments`
+  std::vector<Segment> segments;               // `SegmentTable`, without the sentinel
+  std::int32_t frame_starts = 0;               // K
+  std::int64_t fm_note_offs = 0;               // over the whole song
+  std::int64_t fm_note_ons = 0;
+};
+
+struct SongEnd {
+  std::int32_t end_frame = 0;      // `EndFrame`
+  std::int32_t segment_count = 0;  // S: segments kept
+  std::uint32_t length = 0;        // Q: bytes kept
+};
+
+// Encodes rows 1.. of the tables as stream frames 0.., at most `play_ticks` frame starts and at most
+// 108,000 frames. Returns an empty text, or a message when the stream would outgrow its limit.
+std::string encode_stream(const TickTables& ticks, std::int32_t play_ticks, EncodedStream& stream);
+
+// The FM balance check and the song-end search. Returns an empty text or the balance message.
+std::string find_song_end(const EncodedStream& stream, std::int32_t release_ticks, bool error_skip,
+                          SongEnd& end);
+
+// Keeps the first `length` bytes and appends the end byte 0xFE.
+void close_stream(std::vector<std::uint8_t>& bytes, std::uint32_t length);
+
+}  // namespace zn::convert

@@ -1,0 +1,29 @@
+#pragma once
+// Turns the channel timelines into DDD records: voice slots, volumes, drums, bends, portamento and
+// channel volumes, frame by frame, and assembles the whole DDD file in memory.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "prepare/assignment.h"
+#include "prepare/midi_reader.h"
+#include "prepare/prepare_options.h"
+#include "prepare/settings.h"
+
+namespace zn::prepare {
+
+struct DddFile {
+  std::vector<std::uint8_t> bytes;  // header, frames, 240 x 0xFF, 0xFE
+  bool time_overflow = false;       // the song was stopped after the last allowed frame
+};
+
+// Returns an empty text with the whole file in `ddd` (also when the song overflowed: the caller
+// writes it and then reports "time overflow"), or the message that stops the batch (the last one
+// raised during the pass wins); then nothing is to be written.
+std::string convert_events(const MidiSong& song, const PartMap& parts, const PrepareOptions& options,
+                           const Settings& settings, DddFile& ddd);
+
+// The DDD file of a MIDI path: the path without its last four characters, plus ".ddd".
+std::string ddd_path(const std::string& midi_path);
+
+}  // namespace zn::prepare

@@ -1,0 +1,50 @@
+#pragma once
+// Reads a Standard MIDI File and merges its tracks into one timeline per MIDI channel, in frames of
+// 1/60 s, with the tempo histogram and the loudness peaks.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "prepare/prepare_options.h"
+#include "prepare/settings.h"
+
+namespace zn::prepare {
+
+// One channel event kept in a timeline.
+struct ChannelEvent {
+  std::int32_t frame = 0;       // integer part of (song time + 0.01)
+  std::uint8_t status = 0;      // high nibble only: 0x80, 0x90, ... 0xE0
+  std::uint8_t data_count = 0;  // 1 or 2
+  std::uint8_t data1 = 0;
+  std::uint8_t data2 = 0;
+  std::int64_t note_level = 0;  // 0x90 only: volume^2 x expression^2 at the note
+};
+
+struct MidiSong {
+  std::array<std::vector<ChannelEvent>, 16> timelines;
+  // Largest volume^2 x expression^2 seen at a controller 7 or 11 of the channel. A channel that never
+  // receives either controller takes the level of its default controllers, 100^2 x 127^2.
+  std::array<std::int64_t, 16> channel_peak{};
+  std::int64_t melodic_peak = 1;
+  std::int64_t drum_peak = 1;
+  // Counters indexed by BPM x 4096 rounded (clamped to 0xFFFFF), one per MIDI tick of the song.
+  std::map<std::uint32_t, std::uint32_t> tempo_histogram;
+  // The tempo in force when the merge ended (BPM), for a song with an empty histogram.
+  double final_bpm = 120.0;
+
+  // The header's song tempo: the most frequent histogram index (lowest on ties), or the final
+  // tempo x 4096 rounded when the histogram is empty.
+  std::uint32_t song_tempo_x4096() const;
+};
+
+// Reads the MIDI file whole. `image` receives the file's bytes followed by 65,536 bytes k mod 256.
+// Returns an empty text or a file message.
+std::string read_midi_file(const std::string& path, std::vector<std::uint8_t>& image, std::size_t& file_size);
+
+// Checks the header and tracks and merges them. Returns an empty text or the first MIDI message.
+std::string parse_midi(const std::vector<std::uint8_t>& image, std::size_t file_size,
+                       const PrepareOptions& options, const Settings& settings, MidiSong& song);
+
+}  // namespace zn::prepare

@@ -1,0 +1,84 @@
+#pragma once
+// The sixteen settings tables of the preparation program, their defaults, the settings text beside
+// each MIDI file and the dialog options that override them.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "prepare/prepare_options.h"
+
+namespace zn::prepare {
+
+enum Section {
+  kToneConversion,       // "* MIDI tone conversion": program -> tone category 0..25
+  kToneBaseVolume,       // "* MIDI tone base volume": program -> per cent
+  kToneVolume,           // "* MIDI tone volume": tone category -> per cent
+  kFmSoundConversion,    // "* FM sound conversion": tone category -> FM instrument 0..15
+  kFmPriority,           // "* FM sound conversion priority": tone category -> priority
+  kPsgPriority,          // "* PSG sound conversion priority": tone category -> priority
+  kFmDrumsConversion,    // "* FM drums conversion": drum note -> FM drum 0..8, 9+ = none
+  kFmDrumsVolume,        // "* FM drums volume": drum note -> per cent
+  kFmSoundVolume,        // "* FM sound volume": FM instrument -> per cent
+  kPcmDrumsConversion,   // "* PCM drums conversion": drum note -> PCM drum value 0..63, 99+ = none
+  kPcmDrumsVolume,       // "* PCM drums volume": drum note -> per cent
+  kPcmDrumsPitch,        // "* PCM drums pitch": PCM drum value -> pitch byte
+  kPcmDrumsNumber,       // "* PCM drums number": PCM drum value -> sample number
+  kChannelPriority,      // "* MIDI channels priority": channel -> priority (100 normal)
+  kFmDrumsRegister,      // "* FM drums register": 6 values for the DDD header
+  kContinuity,           // "* sounds continuity judgment": channel -> frames of silence
+  kSectionCount
+};
+
+struct SectionInfo {
+  std::string_view name;
+  int count;
+};
+
+// Section names and value counts, in the order the settings text is read.
+extern const std::array<SectionInfo, kSectionCount> kSections;
+
+struct Settings {
+  std::array<std::uint32_t, 128> tone_conversion{};
+  std::array<std::uint32_t, 128> tone_base_volume{};
+  std::array<std::uint32_t, 26> tone_volume{};
+  std::array<std::uint32_t, 26> fm_sound_conversion{};
+  std::array<std::uint32_t, 26> fm_priority{};
+  std::array<std::uint32_t, 26> psg_priority{};
+  std::array<std::uint32_t, 128> fm_drums_conversion{};
+  std::array<std::uint32_t, 128> fm_drums_volume{};
+  std::array<std::uint32_t, 16> fm_sound_volume{};
+  std::array<std::uint32_t, 128> pcm_drums_conversion{};
+  std::array<std::uint32_t, 128> pcm_drums_volume{};
+  std::array<std::uint32_t, 64> pcm_drums_pitch{};
+  std::array<std::uint32_t, 64> pcm_drums_number{};
+  std::array<std::uint32_t, 16> channel_priority{};
+  std::array<std::uint32_t, 6> fm_drums_register{};
+  std::array<std::uint32_t, 16> continuity{};
+
+  // The table of a section, in the order of `Section`.
+  std::span<std::uint32_t> section(int s);
+  std::span<const std::uint32_t> section(int s) const;
+};
+
+// The built-in defaults (set once per batch).
+Settings default_settings();
+
+// Reads a settings text over `settings`: every section found takes its values, in section order.
+// Returns an empty text, or the "not enough settings" message naming the section that ran short
+// (sections before it have been applied).
+std::string apply_settings_text(std::string_view text, Settings& settings);
+
+// The settings file of a MIDI path: the path without its last four characters, plus ".txt".
+std::string settings_path(const std::string& midi_path);
+
+// Reads the settings file beside `midi_path` over `settings` (a file that cannot be read is
+// silently ignored), checks that no value would index past a table, then applies the dialog
+// overrides. Returns an empty text or a message that ends the batch.
+std::string load_settings(const std::string& midi_path, const PrepareOptions& options, Settings& settings);
+
+// "Synth Bass", "FM Priority", "PSG Priority" and "PSG Use", in that order.
+void apply_dialog_overrides(const PrepareOptions& options, Settings& settings);
+
+}  // namespace zn::prepare

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/ddd_format.h"
+#include "common/decimal_text.h"
+#include "common/file_io.h"
+#include "common/messages.h"
+
+namespace {
+
+TEST(DecimalText, ReadsLikeAnEditBox) {
+  struct Case { const char* text; std::int32_t value; };
+  const Case cases[] = {{"375", 375},   {"  42", 42},  {"-5", -5},   {"+7x", 7},  {"1.5", 1},
+                        {"", 0},        {"abc", 0},    {"- 3", 0},   {"\t9", 9},  {"0300", 300},
+                        {"99999999999", 2147483647},   {"-99999999999", -2147483647 - 1}};
+  for (const auto& c : cases) EXPECT_EQ(zn::read_decimal(c.text), c.value) << c.text;
+}
+
+TEST(FileIo, ReadsWritesAndReportsFailures) {
+  const auto dir = std::filesystem::temp_directory_path() / "zn_common_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "a.bin").string();
+
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(zn::read_whole_file(path, data), zn::msg::kFileNotFound);
+  EXPECT_EQ(zn::read_whole_file(dir.string(), data), zn::msg::kCannotOpen);
+
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 0xFE};
+  ASSERT_EQ(zn::write_whole_file(path, bytes), "");
+  ASSERT_EQ(zn::read_whole_file(path, data), "");
+  EXPECT_EQ(data, bytes);
+
+  // A failed write leaves the earlier file whole and no temporary behind.
+  EXPECT_EQ(zn::write_whole_file((dir / "missing" / "b.bin").string(), bytes), zn::msg::kCreateError);
+  ASSERT_EQ(zn::write_whole_file(path, std::string_view("xy")), "");
+  ASSERT_EQ(zn::read_whole_file(path, data), "");
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{'x', 'y'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DddFormat, HeaderAndMasks) {
+  zn::ddd::Header header;
+  const auto bytes = zn::ddd::encode_header(header);
+  const std::array<std::uint8_t, 14> expected{0xFB, 0x00, 0x80, 0x07, 0xFC, 0x20, 0x50,
+                                              0xC0, 0x05, 0x05, 0x01, 0xFD, 0x01, 0x00};
+  EXPECT_EQ(bytes, expected);
+  const std::uint8_t masks[9] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
+  for (int n = 0; n <= 8; ++n) EXPECT_EQ(zn::ddd::pcm_drum_mask(n), masks[n]) << n;
+  EXPECT_EQ(zn::ddd::payload_length(0x01), 4);
+  EXPECT_EQ(zn::ddd::payload_length(0x32), 2);
+  EXPECT_EQ(zn::ddd::payload_length(0x88), 1);
+  EXPECT_EQ(zn::ddd::payload_length(0xC7), 3);
+  EXPECT_EQ(zn::ddd::payload_length(0xFC), 6);
+  EXPECT_EQ(zn::ddd::payload_length(0x55), 1);
+}
+
+}  // namespace
