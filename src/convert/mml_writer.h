@@ -29,11 +29,11 @@ struct MmlWork {
   std::array<std::string, 16> track_text;           // `MmlTrackText`
 };
 
-// Builds the first text (lengths in ticks). Adds the closing key-offs to `ticks.note_grid`.
+// Returns the whole first text (lengths in ticks). Adds the closing key-offs to `ticks.note_grid`.
 std::string build_first_mml(TickTables& ticks, const ToneTables& tones, std::string_view title_sjis,
                             MmlWork& work);
 
-// Builds the second text (note values at the song tempo) from the first's work.
+// Returns the whole second text (note values at the song tempo), built from the first's work.
 std::string build_second_mml(const TickTables& ticks, MmlWork& work);
 
 // Reasons a text cannot fit the MGSDRV driver or its compiler (empty when it fits).
