@@ -4,7 +4,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nodejs npm
+DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+# Node.js and npm (for the MML compiler test) come from Debian unless the machine already has them.
+NODE_PACKAGES = nodejs npm
 DEMO_DIR   ?= demo-output
 
 .PHONY: all deps build build-asan test test-sanitize demo bench tables example clean
@@ -15,6 +17,7 @@ deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
+	command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || missing="$$missing $(NODE_PACKAGES)"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
