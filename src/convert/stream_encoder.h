@@ -1,6 +1,7 @@
 #pragma once
 // Turns the per-tick tables into the player's frame-by-frame command stream, cut into segments
 // (the units repeat compression may replace), and finds where the song ends.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,27 @@
 #include "convert/tick_model.h"
 
 namespace zn::convert {
+
+// First bytes of the stream's commands. Register writes use the register code itself: OPLL
+// registers 0x00..0x3F, PSG register n as 0x40 + n.
+inline constexpr std::uint8_t kPsgRegisterBase = 0x40;
+inline constexpr std::uint8_t kPcmLevel = 0x50;               // + v: level
+inline constexpr std::uint8_t kPcmWaveform = 0x58;            // + v: waveform
+inline constexpr std::uint8_t kPcmStep = 0x60;                // + v: step lo, hi
+inline constexpr std::uint8_t kPcmStepLevel = 0x68;           // + v: step lo, hi, level
+inline constexpr std::uint8_t kPcmWaveformLevel = 0x70;       // + v: waveform, level
+inline constexpr std::uint8_t kPcmWaveformStep = 0x78;        // + v: waveform, step lo, hi
+inline constexpr std::uint8_t kPcmLevelWaveformStep = 0x80;   // + v: level, waveform, step lo, hi
+inline constexpr std::uint8_t kPcmDrumHit = 0xA0;             // + t: volume, drum + 1, pitch
+inline constexpr std::uint8_t kUserInstrument = 0xA8;         // registers 0x00..0x07
+inline constexpr std::uint8_t kPcmKeyOnMask = 0xAB;           // mask
+inline constexpr std::uint8_t kPcmDrumHitNatural = 0xB0;      // + t: volume, drum + 1
+inline constexpr std::uint8_t kStreamEnd = 0xFE;
+inline constexpr std::uint8_t kFrameEnd = 0xFF;
+
+// The player holds at most this much stream, and plays at most this many frames (30 minutes).
+inline constexpr std::size_t kMaxStreamBytes = 4194304;
+inline constexpr std::int32_t kMaxStreamFrames = 108000;
 
 struct Segment {
   std::uint32_t start = 0;
@@ -42,5 +64,14 @@ std::string find_song_end(const EncodedStream& stream, std::int32_t release_tick
 
 // Keeps the first `length` bytes and appends the end byte 0xFE.
 void close_stream(std::vector<std::uint8_t>& bytes, std::uint32_t length);
+
+// Rhythm attenuation 0..15 of an FM drum hit volume 1..255: 15 - trunc(ln v / ln 1.41421356).
+std::int32_t fm_drum_attenuation(std::int32_t volume);
+
+// PCM step of a frequency in 0.1 Hz: trunc(F / 10 / 15700 * 32768 + 0.5).
+std::int64_t pcm_step(std::int64_t frequency);
+
+// Segment key: bytes at even offsets as they are, at odd offsets shifted left by 8, summed to 16 bits.
+std::uint16_t segment_key(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace zn::convert
