@@ -70,4 +70,11 @@ inline constexpr std::string_view kStreamTooLong = "シーケンスデータが�
 inline constexpr std::string_view kCompressionError = "圧縮エラー : compression error";
 inline constexpr std::string_view kSecondsSuffix = "秒 (second)";
 
+// Converter: warnings about an MML text that cannot fit the MGSDRV driver or its compiler (followed
+// by the size the text needs).
+inline constexpr std::string_view kMmlTrackDataTooLarge =
+    "トラックデータが MGSDRV の上限 16330 バイトを超えています : track data exceeds the MGSDRV limit of 16330 bytes: ";
+inline constexpr std::string_view kMmlTextTooLarge =
+    "MML テキストがコンパイラの上限 49152 バイトを超えています : MML text exceeds the compiler limit of 49152 bytes: ";
+
 }  // namespace zn::msg
