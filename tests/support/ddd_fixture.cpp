@@ -1,6 +1,6 @@
 #include "support/ddd_fixture.h"
 
-namespace zn::fixture {
+namespace zn::test {
 
 DddBuilder::DddBuilder(const ddd::Header& header) {
   const auto head = ddd::encode_header(header);
@@ -57,4 +57,4 @@ std::vector<std::uint8_t> DddBuilder::finish() const {
   return out;
 }
 
-}  // namespace zn::fixture
+}  // namespace zn::test

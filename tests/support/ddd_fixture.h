@@ -12,7 +12,7 @@
 
 #include "common/ddd_format.h"
 
-namespace zn::fixture {
+namespace zn::test {
 
 class DddBuilder {
  public:
@@ -48,4 +48,4 @@ class DddBuilder {
   std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace zn::fixture
+}  // namespace zn::test
