@@ -64,6 +64,7 @@ inline constexpr std::string_view kReleaseTime10 = "余韻時間が10秒以上�
 inline constexpr std::string_view kSystemError1 = "system error 1";
 inline constexpr std::string_view kSystemError2 = "system error 2";
 inline constexpr std::string_view kDddTruncated = "DDDファイルが途中で終わっています : DDD file is truncated";
+inline constexpr std::string_view kDddTooLong = "DDDファイルが長過ぎます : DDD file is too long";
 inline constexpr std::string_view kDrumTooLarge = "ファイルが大き過ぎます : file too large";  // after "<drum> : "
 inline constexpr std::string_view kFmBalanceError = "FM音源の変換に失敗しました : convert error";
 inline constexpr std::string_view kStreamTooLong = "シーケンスデータが大き過ぎます : sequence data too large";
