@@ -1,9 +1,100 @@
 #include "convert/convert_options.h"
 
-namespace zn::convert {
+#include <array>
 
-// TODO(converter front door).
-std::string make_title_text(std::string_view) { return {}; }
-std::string validate_options(ConvertOptions&) { return {}; }
+#include "common/messages.h"
+#include "common/sjis.h"
+
+namespace zn::convert {
+namespace {
+
+constexpr int kTitleCharacters = 32;
+constexpr int kTitlePadding = 21;
+constexpr std::size_t kNameBytes = 8;
+constexpr char kFullWidthSpace[] = "\x81\x40";
+
+// Full-width forms of the printable ASCII characters 0x20..0x7F (0x7F gives a space too), in UTF-8;
+// turned into Shift-JIS once on first use.
+constexpr std::string_view kFullWidthAscii =
+    "　！”＃＄％＆’（）＊＋，－．／"
+    "０１２３４５６７８９：；＜＝＞？"
+    "＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯ"
+    "ＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿"
+    "‘ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏ"
+    "ｐｑｒｓｔｕｖｗｘｙｚ｛｜｝～　";
+
+// Full-width forms of the half-width katakana 0xA1..0xDF, which Shift-JIS stores in one byte.
+constexpr std::string_view kFullWidthKana =
+    "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+    "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+
+const std::string& ascii_table() {
+  static const std::string table = utf8_to_sjis(kFullWidthAscii).value_or(std::string());
+  return table;
+}
+
+const std::string& kana_table() {
+  static const std::string table = utf8_to_sjis(kFullWidthKana).value_or(std::string());
+  return table;
+}
+
+void append_character(std::string& out, const std::string& table, std::size_t index) {
+  if (table.size() >= 2 * index + 2) {
+    out.append(table, 2 * index, 2);
+  } else {
+    out.append(kFullWidthSpace);
+  }
+}
+
+void upper_case_ascii(std::string& text) {
+  // Only ASCII letters: the bytes of a multi-byte character are left as they are.
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+std::string make_title_text(std::string_view title_sjis) {
+  std::string out;
+  int produced = 0;
+  std::size_t i = 0;
+  while (i < title_sjis.size() && produced < kTitleCharacters) {
+    const auto byte = static_cast<std::uint8_t>(title_sjis[i]);
+    if (byte < 0x20) {
+      out.append(kFullWidthSpace);
+      i += 1;
+    } else if (byte < 0x80) {
+      append_character(out, ascii_table(), byte - 0x20);
+      i += 1;
+    } else if (byte >= 0xA1 && byte <= 0xDF) {
+      // A half-width katakana is one byte; pairing it with the next byte would garble both.
+      append_character(out, kana_table(), byte - 0xA1);
+      i += 1;
+    } else if (i + 1 < title_sjis.size()) {
+      out.append(title_sjis.substr(i, 2));
+      i += 2;
+    } else {
+      // A lead byte with nothing after it is dropped.
+      break;
+    }
+    ++produced;
+  }
+  for (int k = 0; k < kTitlePadding; ++k) out.append(kFullWidthSpace);
+  return out;
+}
+
+std::string validate_options(ConvertOptions& options) {
+  const std::size_t music_bytes = sjis_length(options.music_name);
+  if (music_bytes == 0) return std::string(msg::kEnterMusicName);
+  if (music_bytes > kNameBytes) return std::string(msg::kMusicNameTooLong);
+  if (sjis_length(options.pcm_set_name) > kNameBytes) return std::string(msg::kPcmNameTooLong);
+  if (options.pcm_set_name.empty()) options.pcm_set_name = options.music_name;
+  upper_case_ascii(options.music_name);
+  upper_case_ascii(options.pcm_set_name);
+  if (options.master_volume > 1000) return std::string(msg::kMasterVolumeRange);
+  if (options.volume_coefficient > 255) return std::string(msg::kVolumeCoefficientRange);
+  return {};
+}
 
 }  // namespace zn::convert

@@ -9,6 +9,7 @@ namespace zn::convert {
 struct ConvertOptions {
   std::string ddd_path;                  // "DDD File"
   std::string title;                     // "Title Name", Shift-JIS bytes as typed
+  // Names as typed (UTF-8); their length limits count Shift-JIS bytes.
   std::string music_name;                // "File Name" (upper-cased by validation)
   std::string pcm_set_name = "MIDI_ZN3"; // "PCM Drums" (empty: the File Name; upper-cased)
   std::int32_t master_volume = 375;      // "Master Volume"
