@@ -1,11 +1,123 @@
 // Zn_Converter_preparation: MIDI files in, one DDD file beside each out.
-#include <iostream>
+//
+// Every control of the preparation dialog is an option here, with the dialog's default. The batch's
+// closing message goes to standard output; the exit status is 0 for "終了しました : Ended", 1 for
+// any other message and 2 for a command line that cannot be understood.
+#include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
 #include "prepare/batch.h"
+#include "prepare/prepare_options.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// "1-9,11-16": MIDI channels 1 to 16 as numbers and ranges; an empty list turns every channel off.
+std::optional<std::array<bool, 16>> parse_channel_list(const std::string& text) {
+  std::array<bool, 16> on{};
+  std::size_t pos = 0;
+  auto number = [&](int& value) {
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3)
+      value = value * 10 + (text[pos++] - '0');
+    return pos > start && value >= 1 && value <= 16;
+  };
+  while (pos < text.size()) {
+    int first = 0;
+    if (!number(first)) return std::nullopt;
+    int last = first;
+    if (pos < text.size() && text[pos] == '-') {
+      ++pos;
+      if (!number(last) || last < first) return std::nullopt;
+    }
+    for (int c = first; c <= last; ++c) on[c - 1] = true;
+    if (pos < text.size()) {
+      if (text[pos] != ',' || pos + 1 == text.size()) return std::nullopt;
+      ++pos;
+    }
+  }
+  return on;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> files(argv + 1, argv + argc);
-  const std::string message = zn::prepare::run_batch(files, {});
+  zn::prepare::PrepareOptions options;
+  std::vector<std::string> files;
+  std::string channels = "1-16";
+
+  CLI::App app{"Converts MIDI files into DDD files, one beside each MIDI file (song.mid -> song.ddd).\n"
+               "A settings file beside a MIDI file (song.txt) is read when it exists.",
+               "Zn_Converter_preparation"};
+  app.footer("The closing message is printed on standard output. Exit status: 0 when it is \"終了しました : Ended\",\n"
+             "1 for any other message, 2 for a command-line error.");
+  app.add_option("files", files, "MIDI files (.mid), converted in the order given");
+
+  app.add_option("--melody-volume", options.melody_volume, "\"MIDI melody part\": volume in per cent, 0 to 300")
+      ->capture_default_str();
+  app.add_option("--pcm-drum-volume", options.pcm_drum_volume, "\"PCM drum\": volume in per cent, 0 to 300")
+      ->capture_default_str();
+  app.add_option("--fm-volume", options.fm_volume, "\"FM part\": volume in per cent, 0 to 300")
+      ->capture_default_str();
+  app.add_option("--fm-drum-volume", options.fm_drum_volume, "\"FM drum\" (edit): volume in per cent, 0 to 300")
+      ->capture_default_str();
+  app.add_option("--psg-volume", options.psg_volume, "\"PSG part\": volume in per cent, 0 to 300")
+      ->capture_default_str();
+  app.add_option("--pcm-drums", options.pcm_drums,
+                 "\"PCM drums\": PCM drum channels, 0 to 8 (taken as 0 while \"FM drum\" is on)")
+      ->capture_default_str();
+  app.add_option("--scc-priority", options.scc_priority, "\"SCC Priority\": voices the PCM part keeps, 0 to 99")
+      ->capture_default_str();
+  app.add_option("--play-time", options.play_time,
+                 "\"Play time\": seconds after which channels stop once silent, below 3600")
+      ->capture_default_str();
+  app.add_option("--channels", channels,
+                 "\"1\" to \"16\": MIDI channels to convert, numbers and ranges such as 1-9,11-16 "
+                 "(\"All Ch On\" = 1-16, \"All Ch Off\" = empty)")
+      ->capture_default_str();
+
+  app.add_flag("--concert-sd", options.concert_sd, "\"Concert SD\" on (default off)");
+  app.add_flag("--error-skip", options.error_skip,
+               "\"Error Skip\" on (default off): let track and file length mismatches, note errors "
+               "and the FM/PSG bookkeeping check pass");
+  app.add_flag("--fm-priority", options.fm_priority, "\"FM Priority\" on (default off)");
+  app.add_flag("--vol-priority", options.vol_priority, "\"Vol Priority\" on (default off)");
+  app.add_flag("--psg-priority", options.psg_priority, "\"PSG Priority\" on (default off)");
+  app.add_flag("--psg-use", options.psg_use, "\"PSG Use\" on (default off: the PSG part is never used)");
+  bool no_fm_drum = false;
+  bool no_synth_bass = false;
+  bool no_fm_strict = false;
+  app.add_flag("--no-fm-drum", no_fm_drum, "\"FM drum\" (check box) off (default on)");
+  app.add_flag("--no-synth-bass", no_synth_bass, "\"Synth Bass\" off (default on)");
+  app.add_flag("--no-fm-strict", no_fm_strict, "\"FM strict\" off (default on)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << app.get_name() << ": " << e.what() << "\nRun with --help for the options.\n";
+    return kUsageError;
+  }
+  const auto channel_boxes = parse_channel_list(channels);
+  if (!channel_boxes) {
+    std::cerr << app.get_name() << ": --channels: not a list of channels 1 to 16: " << channels
+              << "\nRun with --help for the options.\n";
+    return kUsageError;
+  }
+  options.channels = *channel_boxes;
+  options.fm_drum = !no_fm_drum;
+  options.synth_bass = !no_synth_bass;
+  options.fm_strict = !no_fm_strict;
+
+  const std::string message = zn::prepare::run_batch(files, options);
   std::cout << message << '\n';
-  return message == "終了しました : Ended" ? 0 : 1;
+  return message == zn::msg::kEnded ? 0 : 1;
 }

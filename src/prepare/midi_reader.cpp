@@ -1,16 +1,331 @@
 #include "prepare/midi_reader.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "common/file_io.h"
+#include "common/messages.h"
+
 namespace zn::prepare {
 
-// TODO(midi reader stage).
-std::uint32_t MidiSong::song_tempo_x4096() const { return 120 * 4096; }
-std::string read_midi_file(const std::string&, std::vector<std::uint8_t>& image, std::size_t& file_size) {
-  image.clear();
-  file_size = 0;
+namespace {
+
+constexpr int kMaxTracks = 36;
+constexpr std::uint32_t kHistogramLast = 0xFFFFF;
+constexpr int kDrumChannel = 9;  // MIDI channel 10
+// volume^2 x expression^2 of a channel whose controllers 7 and 11 were never set.
+constexpr std::int64_t kDefaultChannelLevel = std::int64_t{100} * 100 * 127 * 127;
+
+// A track's event as the merge needs it: every event keeps its delta time; only channel messages
+// and valid tempo settings carry anything more.
+struct TrackEvent {
+  std::uint32_t delta = 0;
+  std::uint8_t status = 0;      // 0x80..0xEF, or 0 for an event without effect
+  std::uint8_t data1 = 0;
+  std::uint8_t data2 = 0;
+  std::uint32_t tempo = 0;      // microseconds per quarter note of a tempo meta event, 0 = none
+};
+
+// The file image with an endless tail: the k-th byte past the file reads k mod 256, as the
+// 65,536-byte tail of the image holds it, and the pattern simply goes on after that.
+class Image {
+ public:
+  Image(const std::vector<std::uint8_t>& bytes, std::size_t file_size) : bytes_(bytes), size_(file_size) {}
+  std::uint8_t at(std::uint64_t pos) const {
+    if (pos < size_ && pos < bytes_.size()) return bytes_[pos];
+    return static_cast<std::uint8_t>((pos - size_) & 0xFF);
+  }
+  std::uint32_t be16(std::uint64_t pos) const { return (std::uint32_t{at(pos)} << 8) | at(pos + 1); }
+  std::uint32_t be32(std::uint64_t pos) const { return (be16(pos) << 16) | be16(pos + 2); }
+  // A variable-length number, seven bits a byte, as long as bytes carry the top bit; kept to 32 bits.
+  std::uint32_t vlq(std::uint64_t& pos) const {
+    std::uint32_t value = 0;
+    std::uint8_t b;
+    do {
+      b = at(pos++);
+      value = (value << 7) | (b & 0x7Fu);
+    } while (b >= 0x80);
+    return value;
+  }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::uint64_t size_;
+};
+
+int data_bytes_of(std::uint8_t status) {
+  const int kind = status & 0xF0;
+  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+// Splits one track chunk's events. `pos` is the first byte after the chunk's length field.
+std::string read_track(const Image& image, std::uint64_t events_start, std::uint32_t length, bool error_skip,
+                       std::vector<TrackEvent>& events) {
+  std::uint64_t pos = events_start;
+  // A channel status stays in effect across meta and system events; every track starts without one.
+  std::uint8_t running = 0;
+  while (pos - events_start < length) {
+    if (pos > image.size()) return std::string(msg::kMidiDataError);
+    TrackEvent event;
+    event.delta = image.vlq(pos);
+    std::uint8_t status = image.at(pos);
+    if (status >= 0x80) {
+      ++pos;
+      if (status < 0xF0) running = status;
+    } else if (running == 0) {
+      return std::string(msg::kMidiDataError);
+    } else {
+      status = running;
+    }
+    if (status < 0xF0) {
+      event.status = status;
+      event.data1 = image.at(pos++);
+      if (data_bytes_of(status) == 2) event.data2 = image.at(pos++);
+      // A data byte with the top bit set is no MIDI value; it would index past every table.
+      if (event.data1 >= 0x80 || event.data2 >= 0x80) return std::string(msg::kMidiDataError);
+    } else if (status == 0xF0 || status == 0xF7) {
+      pos += image.vlq(pos);  // system exclusive, or an escape: no effect
+    } else if (status == 0xFF) {
+      const std::uint8_t type = image.at(pos++);
+      const std::uint32_t size = image.vlq(pos);
+      if (type == 0x51 && size == 3) {
+        event.tempo = (std::uint32_t{image.at(pos)} << 16) | image.be16(pos + 1);
+      }
+      pos += size;
+    }
+    // Other system messages carry nothing and stay without effect.
+    events.push_back(event);
+  }
+  if (pos - events_start != length && !error_skip) return std::string(msg::kMidiDataError);
   return {};
 }
-std::string parse_midi(const std::vector<std::uint8_t>&, std::size_t, const PrepareOptions&, const Settings&,
-                       MidiSong&) {
+
+std::uint32_t histogram_index(double bpm) {
+  const double index = bpm * 4096 + 0.5;
+  if (!(index < kHistogramLast)) return kHistogramLast;
+  return static_cast<std::uint32_t>(index);
+}
+
+std::int32_t frame_of(double song_time) {
+  const double frame = song_time + 0.01;
+  if (frame >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(frame);
+}
+
+// Levels are exact products that cannot exceed 64 bits with the tables' usual values; with very
+// large settings values they saturate instead of wrapping.
+std::int64_t saturate(__int128 value) {
+  const __int128 max = std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(value > max ? max : value);
+}
+
+template <std::size_t N>
+std::uint32_t table_value(const std::array<std::uint32_t, N>& table, std::uint32_t index) {
+  return index < N ? table[index] : 0;
+}
+
+class Merger {
+ public:
+  Merger(const PrepareOptions& options, const Settings& settings, MidiSong& song)
+      : settings_(settings), song_(song), play_limit_(options.play_time * 60.0) {}
+
+  void run(const std::vector<std::vector<TrackEvent>>& tracks, std::uint32_t division) {
+    const std::size_t count = tracks.size();
+    std::vector<std::size_t> next(count, 0);
+    std::vector<std::uint64_t> countdown(count, 0);
+    std::vector<bool> finished(count, false);
+    std::size_t unfinished = 0;
+    for (std::size_t t = 0; t < count; ++t) {
+      finished[t] = tracks[t].empty();
+      if (!finished[t]) {
+        countdown[t] = tracks[t][0].delta;
+        ++unfinished;
+      }
+    }
+    const double ticks_to_frames = (120.0 / (4.0 * division)) * 120.0;
+    while (true) {
+      // Events due at this tick: one per track per pass, in track order, until a pass finds none.
+      bool handled = true;
+      while (handled) {
+        handled = false;
+        for (std::size_t t = 0; t < count; ++t) {
+          if (finished[t] || countdown[t] != 0) continue;
+          handle(tracks[t][next[t]]);
+          handled = true;
+          if (++next[t] == tracks[t].size()) {
+            finished[t] = true;
+            --unfinished;
+          } else {
+            countdown[t] = tracks[t][next[t]].delta;
+          }
+        }
+      }
+      if (unfinished == 0) break;
+      // The ticks up to the next due event pass alike: the song time grows by one tick at a time
+      // (added one by one, as frames depend on the sum's rounding), and the cut-off test made before
+      // each step is decided by the last of them, the time only growing.
+      std::uint64_t idle = std::numeric_limits<std::uint64_t>::max();
+      for (std::size_t t = 0; t < count; ++t)
+        if (!finished[t]) idle = std::min(idle, countdown[t]);
+      const double step = ticks_to_frames / bpm_;
+      double before_last = song_time_;
+      for (std::uint64_t i = 0; i < idle; ++i) {
+        before_last = song_time_;
+        song_time_ += step;
+      }
+      if (before_last > play_limit_) cut_off_silent_channels();
+      for (std::size_t t = 0; t < count; ++t)
+        if (!finished[t]) countdown[t] -= idle;
+      song_.tempo_histogram[histogram_index(bpm_)] += idle;
+    }
+    song_.final_bpm = bpm_;
+    for (int c = 0; c < 16; ++c)
+      if (!volume_set_[c]) song_.channel_peak[c] = kDefaultChannelLevel;
+  }
+
+ private:
+  void cut_off_silent_channels() {
+    for (int c = 0; c < 16; ++c)
+      if (sounding_[c] <= 0) cut_[c] = true;
+  }
+
+  void handle(const TrackEvent& e) {
+    if (e.tempo != 0) {
+      bpm_ = 600000.0 / e.tempo * 100.0;
+      return;
+    }
+    if (e.status == 0) return;
+    const int c = e.status & 0x0F;
+    const std::uint8_t kind = e.status & 0xF0;
+    const std::int64_t level = std::int64_t{volume_[c]} * volume_[c] * expression_[c] * expression_[c];
+    std::int64_t note_level = 0;
+    switch (kind) {
+      case 0xB0:
+        if (e.data1 == 7 || e.data1 == 11) {
+          (e.data1 == 7 ? volume_[c] : expression_[c]) = e.data2;
+          volume_set_[c] = true;
+          const std::int64_t now = std::int64_t{volume_[c]} * volume_[c] * expression_[c] * expression_[c];
+          song_.channel_peak[c] = std::max(song_.channel_peak[c], now);
+        }
+        break;
+      case 0xC0:
+        program_[c] = e.data1;
+        break;
+      case 0x80:
+        --sounding_[c];
+        break;
+      case 0x90: {
+        note_level = level;
+        const std::int64_t v2 = std::int64_t{e.data2} * e.data2;
+        sounding_[c] += e.data2 > 0 ? 1 : -1;
+        if (c == kDrumChannel) {
+          __int128 drum = 0;
+          if (settings_.fm_drums_conversion[e.data1] != 8) {
+            drum = __int128{level} * v2 * settings_.fm_drums_volume[e.data1] / 100;
+          }
+          song_.drum_peak = std::max(song_.drum_peak, saturate(drum));
+        } else {
+          const std::uint32_t t = settings_.tone_conversion[program_[c]];
+          const __int128 melodic = __int128{level} * v2 * settings_.tone_base_volume[program_[c]] *
+                                   table_value(settings_.tone_volume, t) / 10000;
+          song_.melodic_peak = std::max(song_.melodic_peak, saturate(melodic));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (cut_[c]) return;
+    ChannelEvent kept;
+    kept.frame = frame_of(song_time_);
+    kept.status = kind;
+    kept.data_count = static_cast<std::uint8_t>(data_bytes_of(kind));
+    kept.data1 = e.data1;
+    kept.data2 = kept.data_count == 2 ? e.data2 : 0;
+    kept.note_level = note_level;
+    song_.timelines[c].push_back(kept);
+    if (song_time_ > play_limit_ && sounding_[c] <= 0) cut_[c] = true;
+  }
+
+  const Settings& settings_;
+  MidiSong& song_;
+  const double play_limit_;
+  double song_time_ = 0.0;
+  double bpm_ = 120.0;
+  std::array<std::int32_t, 16> volume_ = filled(100);
+  std::array<std::int32_t, 16> expression_ = filled(127);
+  std::array<bool, 16> volume_set_{};
+  std::array<std::uint8_t, 16> program_{};
+  std::array<std::int64_t, 16> sounding_{};
+  std::array<bool, 16> cut_{};
+
+  static std::array<std::int32_t, 16> filled(std::int32_t v) {
+    std::array<std::int32_t, 16> a;
+    a.fill(v);
+    return a;
+  }
+};
+
+}  // namespace
+
+std::uint32_t MidiSong::song_tempo_x4096() const {
+  if (tempo_histogram.empty()) return histogram_index(final_bpm);
+  auto best = tempo_histogram.begin();
+  for (auto it = tempo_histogram.begin(); it != tempo_histogram.end(); ++it)
+    if (it->second > best->second) best = it;
+  return best->first;
+}
+
+std::string read_midi_file(const std::string& path, std::vector<std::uint8_t>& image, std::size_t& file_size) {
+  file_size = 0;
+  if (std::string message = read_whole_file(path, image); !message.empty()) return message;
+  file_size = image.size();
+  try {
+    image.resize(file_size + kImageTail);
+  } catch (const std::bad_alloc&) {
+    image.clear();
+    return std::string(msg::kMemoryError);
+  } catch (const std::length_error&) {
+    image.clear();
+    return std::string(msg::kMemoryError);
+  }
+  for (std::size_t k = 0; k < kImageTail; ++k) image[file_size + k] = static_cast<std::uint8_t>(k & 0xFF);
+  return {};
+}
+
+std::string parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_size,
+                       const PrepareOptions& options, const Settings& settings, MidiSong& song) {
+  song = MidiSong{};
+  const Image image(bytes, file_size);
+
+  // Header: "MThd", length 6, format 0 or 1, track count, ticks per quarter note.
+  const bool header_ok = image.at(0) == 'M' && image.at(1) == 'T' && image.at(2) == 'h' && image.at(3) == 'd' &&
+                         image.be32(4) == 6 && image.be16(8) <= 1;
+  const std::uint32_t division = image.be16(12);
+  // SMPTE timing (top bit set) and a zero division give no ticks per quarter note to work with.
+  if (!header_ok || division == 0 || division >= 0x8000) return std::string(msg::kMidiFormatError);
+  const std::uint32_t track_count = image.be16(10);
+  if (track_count > kMaxTracks) return std::string(msg::kMidiOverflowChannels);
+
+  std::vector<std::vector<TrackEvent>> tracks(track_count);
+  std::uint64_t chunk = 14;
+  for (auto& events : tracks) {
+    if (image.at(chunk) != 'M' || image.at(chunk + 1) != 'T' || image.at(chunk + 2) != 'r' ||
+        image.at(chunk + 3) != 'k') {
+      return std::string(msg::kMidiChunkError);
+    }
+    const std::uint32_t length = image.be32(chunk + 4);
+    if (std::string message = read_track(image, chunk + 8, length, options.error_skip, events); !message.empty())
+      return message;
+    chunk += 8 + std::uint64_t{length};
+  }
+  if (chunk != file_size && !options.error_skip) return std::string(msg::kMidiDataLengthError);
+
+  Merger(options, settings, song).run(tracks, division);
   return {};
 }
 

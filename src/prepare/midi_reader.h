@@ -30,7 +30,7 @@ struct MidiSong {
   std::int64_t melodic_peak = 1;
   std::int64_t drum_peak = 1;
   // Counters indexed by BPM x 4096 rounded (clamped to 0xFFFFF), one per MIDI tick of the song.
-  std::map<std::uint32_t, std::uint32_t> tempo_histogram;
+  std::map<std::uint32_t, std::uint64_t> tempo_histogram;
   // The tempo in force when the merge ended (BPM), for a song with an empty histogram.
   double final_bpm = 120.0;
 
@@ -39,11 +39,15 @@ struct MidiSong {
   std::uint32_t song_tempo_x4096() const;
 };
 
+// The bytes after a file's end read as k mod 256 for the k-th byte past it.
+inline constexpr std::size_t kImageTail = 65536;
+
 // Reads the MIDI file whole. `image` receives the file's bytes followed by 65,536 bytes k mod 256.
 // Returns an empty text or a file message.
 std::string read_midi_file(const std::string& path, std::vector<std::uint8_t>& image, std::size_t& file_size);
 
 // Checks the header and tracks and merges them. Returns an empty text or the first MIDI message.
+// Reading that runs past the file's end reads the tail, also where `image` holds less of it.
 std::string parse_midi(const std::vector<std::uint8_t>& image, std::size_t file_size,
                        const PrepareOptions& options, const Settings& settings, MidiSong& song);
 

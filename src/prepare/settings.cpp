@@ -1,5 +1,11 @@
 #include "prepare/settings.h"
 
+#include <initializer_list>
+#include <vector>
+
+#include "common/file_io.h"
+#include "common/messages.h"
+
 namespace zn::prepare {
 
 const std::array<SectionInfo, kSectionCount> kSections = {{
@@ -47,13 +53,148 @@ std::span<const std::uint32_t> Settings::section(int s) const {
   return const_cast<Settings*>(this)->section(s);
 }
 
-// TODO(settings stage): defaults, parser, overrides.
-Settings default_settings() { return {}; }
-std::string apply_settings_text(std::string_view, Settings&) { return {}; }
+namespace {
+
+template <std::size_t N>
+void fill_from(std::array<std::uint32_t, N>& table, std::size_t first, std::initializer_list<std::uint32_t> values) {
+  for (std::uint32_t v : values) table.at(first++) = v;
+}
+
+template <std::size_t N>
+void fill_range(std::array<std::uint32_t, N>& table, std::size_t first, std::size_t last, std::uint32_t value) {
+  for (std::size_t i = first; i <= last; ++i) table.at(i) = value;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Settings default_settings() {
+  Settings s;
+
+  // Program -> tone category, by runs of programs.
+  struct Run { std::size_t first, last; std::uint32_t category; };
+  constexpr Run kToneRuns[] = {
+      {0, 5, 2},      {6, 7, 10},     {8, 15, 11},    {16, 18, 7},    {19, 21, 15},   {22, 23, 16},
+      {24, 28, 1},    {29, 31, 14},   {32, 39, 12},   {40, 42, 0},    {43, 45, 13},   {46, 46, 17},
+      {47, 47, 18},   {48, 51, 19},   {52, 52, 20},   {53, 54, 25},   {55, 55, 21},   {56, 59, 6},
+      {60, 63, 8},    {64, 70, 5},    {71, 71, 4},    {72, 77, 3},    {78, 79, 22},   {80, 80, 23},
+      {81, 87, 9},    {88, 95, 20},   {96, 103, 11},  {104, 111, 24}, {112, 115, 17}, {116, 119, 18},
+      {120, 127, 22}};
+  for (const Run& run : kToneRuns) fill_range(s.tone_conversion, run.first, run.last, run.category);
+
+  s.tone_base_volume.fill(100);
+
+  s.tone_volume.fill(100);
+  s.tone_volume[18] = 150;
+  s.tone_volume[23] = 50;
+
+  for (std::uint32_t c = 0; c <= 14; ++c) s.fm_sound_conversion[c] = c + 1;
+  fill_from(s.fm_sound_conversion, 15, {8, 10, 12, 14, 8, 4, 3, 0, 5, 11, 4});
+
+  fill_range(s.fm_priority, 0, 14, 9);
+  fill_from(s.fm_priority, 15, {5, 5, 5, 0, 3, 3, 0, 99, 9, 4, 3});
+
+  s.psg_priority.fill(0);
+  s.psg_priority[4] = 99;
+  s.psg_priority[23] = 99;
+
+  s.fm_drums_conversion.fill(9);
+  fill_from(s.fm_drums_conversion, 35,
+            {4, 4, 9, 3, 9, 3, 2, 0, 2, 0, 2, 1, 2, 2, 1, 2, 1, 1, 9, 9, 1, 9, 1, 9, 1});
+
+  s.fm_drums_volume.fill(100);
+  s.fm_drums_volume[46] = 50;
+
+  s.fm_sound_volume.fill(100);
+
+  s.pcm_drums_conversion.fill(99);
+  s.pcm_drums_conversion[1] = 24;
+  fill_from(s.pcm_drums_conversion, 27,
+            {20, 99, 99, 99, 19, 99, 99, 99, 1, 0, 99, 2, 18, 3, 16, 4,
+             15, 5, 14, 6, 13, 12, 8, 11, 99, 7, 99, 17, 10, 21, 9});
+  s.pcm_drums_conversion[75] = 22;
+  s.pcm_drums_conversion[81] = 23;
+
+  s.pcm_drums_volume.fill(100);
+  fill_from(s.pcm_drums_volume, 35, {125, 125, 100, 125, 100, 125, 100, 70, 100, 70, 100, 85});
+
+  s.pcm_drums_pitch.fill(128);
+  fill_from(s.pcm_drums_pitch, 1, {136, 128, 136, 128, 136, 128, 91, 128, 144, 121, 181, 161, 128, 102, 91, 81});
+
+  s.pcm_drums_number.fill(0);
+  fill_from(s.pcm_drums_number, 0, {0, 0, 1, 1, 2, 2, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5});
+  for (std::uint32_t v = 16; v <= 24; ++v) s.pcm_drums_number[v] = v - 11;
+
+  s.channel_priority.fill(100);
+  fill_from(s.fm_drums_register, 0, {32, 80, 192, 5, 5, 1});
+  s.continuity.fill(30);
+  return s;
+}
+
+// Only section names, digits and "*" mean anything in a settings text; every other byte separates
+// numbers. A section's values start right after the first occurrence of its name, which may also be
+// the start of a longer name.
+std::string apply_settings_text(std::string_view text, Settings& settings) {
+  for (int s = 0; s < kSectionCount; ++s) {
+    const SectionInfo& info = kSections[s];
+    std::size_t pos = text.find(info.name);
+    if (pos == std::string_view::npos) continue;
+    pos += info.name.size();
+    std::span<std::uint32_t> table = settings.section(s);
+    for (int i = 0; i < info.count; ++i) {
+      while (pos < text.size() && !is_digit(text[pos]) && text[pos] != '*') ++pos;
+      if (pos == text.size() || text[pos] == '*') {
+        return std::string(msg::kNotEnoughSettings) + std::string(info.name);
+      }
+      std::uint32_t value = 0;  // unsigned: an overlong number wraps, it never overflows
+      while (pos < text.size() && is_digit(text[pos])) value = value * 10u + static_cast<std::uint32_t>(text[pos++] - '0');
+      if (pos < text.size()) ++pos;  // the byte that ends a number goes with it, even a "*"
+      table[i] = value;
+    }
+  }
+  return {};
+}
+
+std::string check_setting_ranges(const Settings& settings) {
+  auto fail = [](int s) { return std::string(msg::kSettingOutOfRange) + std::string(kSections[s].name); };
+  for (std::uint32_t v : settings.tone_conversion)
+    if (v > 25) return fail(kToneConversion);
+  for (std::uint32_t v : settings.fm_sound_conversion)
+    if (v > 15) return fail(kFmSoundConversion);
+  for (std::uint32_t v : settings.pcm_drums_conversion)
+    if (v >= 64 && v < 99) return fail(kPcmDrumsConversion);
+  return {};
+}
+
 std::string settings_path(const std::string& midi_path) {
   return midi_path.substr(0, midi_path.size() >= 4 ? midi_path.size() - 4 : 0) + ".txt";
 }
-std::string load_settings(const std::string&, const PrepareOptions&, Settings&) { return {}; }
-void apply_dialog_overrides(const PrepareOptions&, Settings&) {}
+
+std::string load_settings(const std::string& midi_path, const PrepareOptions& options, Settings& settings) {
+  std::vector<std::uint8_t> bytes;
+  // A settings file is optional: one that cannot be read leaves the tables as they are.
+  if (read_whole_file(settings_path(midi_path), bytes).empty()) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (std::string message = apply_settings_text(text, settings); !message.empty()) return message;
+  }
+  if (std::string message = check_setting_ranges(settings); !message.empty()) return message;
+  apply_dialog_overrides(options, settings);
+  return {};
+}
+
+void apply_dialog_overrides(const PrepareOptions& options, Settings& settings) {
+  if (options.synth_bass) settings.fm_sound_conversion[12] = 14;
+  if (options.fm_priority) {
+    settings.fm_priority.fill(9);
+    settings.fm_priority[22] = 99;
+  }
+  if (options.psg_priority) {
+    settings.psg_priority.fill(9);
+    settings.psg_priority[4] = 99;
+    settings.psg_priority[23] = 99;
+  }
+  if (!options.psg_use) settings.psg_priority.fill(0);
+}
 
 }  // namespace zn::prepare

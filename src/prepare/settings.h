@@ -70,6 +70,11 @@ Settings default_settings();
 // (sections before it have been applied).
 std::string apply_settings_text(std::string_view text, Settings& settings);
 
+// Returns an empty text, or the "setting out of range" message naming the first section (in section
+// order) holding a value that would index past a table: a tone category above 25, an FM instrument
+// above 15, a PCM drum value from 64 to 98.
+std::string check_setting_ranges(const Settings& settings);
+
 // The settings file of a MIDI path: the path without its last four characters, plus ".txt".
 std::string settings_path(const std::string& midi_path);
 
