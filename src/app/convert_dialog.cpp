@@ -1,0 +1,209 @@
+#include "app/convert_dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Native_File_Chooser.H>
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/decimal_text.h"
+#include "common/messages.h"
+#include "common/sjis.h"
+
+namespace zn::app {
+
+namespace id = convert_control;
+
+namespace {
+
+constexpr int kTextSize = 13;
+constexpr int kEditHeight = 22;
+
+// A byte inside a UTF-8 character, after its first byte.
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The drums folder the converter uses when started from a folder that has one; otherwise the
+// built-in kit (empty).
+std::string default_drums_dir() {
+  std::error_code error;
+  return std::filesystem::is_directory("drums", error) ? "drums" : "";
+}
+
+}  // namespace
+
+std::optional<std::string> choose_ddd_file() {
+  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+  chooser.title("開く");
+  const std::string filter = std::string(kDddFilterText) + "\t" + kDddFilterPattern;
+  chooser.filter(filter.c_str());
+  if (chooser.show() != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::string(chooser.filename());
+}
+
+std::string music_name_from_path(std::string_view path) {
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Four characters off the end (".ddd"); a multi-byte character counts as one.
+  for (int removed = 0; removed < 4 && !name.empty(); ++removed) {
+    while (name.size() > 1 && is_continuation(static_cast<unsigned char>(name.back()))) {
+      name.remove_suffix(1);
+    }
+    name.remove_suffix(1);
+  }
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+ConvertDialog::ConvertDialog()
+    : message_box_(show_message_box), chooser_(choose_ddd_file), runner_(convert::run_convert) {
+  window_ = std::make_unique<Fl_Double_Window>(480, 318, kConvertCaption);
+
+  auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
+    auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
+    edit->value(initial);
+    edit->textsize(kTextSize);
+    edit->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = edit;
+    return edit;
+  };
+  auto add_check = [this](int control, int x, int y, int w, const char* label, bool initial) {
+    auto* box = new Fl_Check_Button(x, y, w, 20, label);
+    box->value(initial ? 1 : 0);
+    box->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = box;
+    return box;
+  };
+  auto add_button = [this](int control, int x, int y, int w, const char* label) {
+    auto* button = new Fl_Button(x, y, w, 28, label);
+    button->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = button;
+    return button;
+  };
+
+  add_edit(id::kDddFile, 130, 12, 270, "DDD File", "");
+  add_button(id::kBrowse, 406, 9, 62, "参照")->callback([](Fl_Widget*, void* self) {
+    static_cast<ConvertDialog*>(self)->browse();
+  }, this);
+  add_edit(id::kTitleName, 130, 44, 338, "Title Name", "");
+  add_edit(id::kFileName, 130, 76, 120, "File Name", "");
+  add_edit(id::kPcmDrums, 130, 108, 120, "PCM Drums", "MIDI_ZN3");
+
+  add_edit(id::kMasterVolume, 130, 148, 70, "Master Volume", "375");
+  add_edit(id::kVolumeCoefficient, 130, 180, 70, "Volume Coefficient", "0");
+  add_edit(id::kMusicPlayTime, 130, 212, 70, "Music Play Time", "600");
+  add_edit(id::kReleaseTime, 130, 244, 70, "Release Time", "60");
+
+  auto* options = new Fl_Group(270, 140, 198, 130, "Options");
+  options->box(FL_ENGRAVED_FRAME);
+  options->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+  options->labelsize(kTextSize);
+  options->labelfont(FL_HELVETICA_BOLD);
+  add_check(id::kErrorSkip, 282, 162, 180, "Error Skip", false);
+  add_check(id::kFluctuation, 282, 187, 180, "Fluctuation", true);
+  add_check(id::kVolFluctuation, 282, 212, 180, "Vol Fluctuation", false);
+  add_check(id::kDataCompression, 282, 237, 180, "Data Compression", false);
+  options->end();
+
+  add_button(id::kConvert, 270, 280, 95, "Convert")->callback([](Fl_Widget*, void* self) {
+    static_cast<ConvertDialog*>(self)->convert();
+  }, this);
+  add_button(id::kEnd, 373, 280, 95, "End")->callback([](Fl_Widget*, void* self) {
+    static_cast<ConvertDialog*>(self)->window_->hide();
+  }, this);
+
+  window_->end();
+  set_dialog_icon(*window_);
+}
+
+ConvertDialog::~ConvertDialog() = default;
+
+Fl_Double_Window& ConvertDialog::window() { return *window_; }
+
+Fl_Widget* ConvertDialog::control(int control) const {
+  if (control < id::kFirst || control > id::kLast) return nullptr;
+  return controls_[static_cast<std::size_t>(control - id::kFirst)];
+}
+
+Fl_Input* ConvertDialog::edit(int control) const {
+  switch (control) {
+    case id::kDddFile: case id::kTitleName: case id::kFileName: case id::kPcmDrums:
+    case id::kMasterVolume: case id::kVolumeCoefficient: case id::kMusicPlayTime:
+    case id::kReleaseTime:
+      return static_cast<Fl_Input*>(this->control(control));
+    default:
+      return nullptr;
+  }
+}
+
+Fl_Check_Button* ConvertDialog::check_box(int control) const {
+  switch (control) {
+    case id::kErrorSkip: case id::kFluctuation: case id::kVolFluctuation: case id::kDataCompression:
+      return static_cast<Fl_Check_Button*>(this->control(control));
+    default:
+      return nullptr;
+  }
+}
+
+std::string ConvertDialog::read_options(convert::ConvertOptions& options) const {
+  auto text = [this](int control) { return std::string(edit(control)->value()); };
+  auto checked = [this](int control) { return check_box(control)->value() != 0; };
+  // The edit holds UTF-8; the player header and the MML texts take the title in Shift-JIS.
+  const std::optional<std::string> title = utf8_to_sjis(text(id::kTitleName));
+  if (!title) return std::string(msg::kTitleNotShiftJis);
+  options = convert::ConvertOptions{};
+  options.ddd_path = text(id::kDddFile);
+  options.title = *title;
+  options.music_name = text(id::kFileName);
+  options.pcm_set_name = text(id::kPcmDrums);
+  options.master_volume = read_decimal(text(id::kMasterVolume));
+  options.volume_coefficient = read_decimal(text(id::kVolumeCoefficient));
+  options.play_time = read_decimal(text(id::kMusicPlayTime));
+  options.release_time = read_decimal(text(id::kReleaseTime));
+  options.error_skip = checked(id::kErrorSkip);
+  options.fluctuation = checked(id::kFluctuation);
+  options.vol_fluctuation = checked(id::kVolFluctuation);
+  options.compress = checked(id::kDataCompression);
+  options.drums_dir = default_drums_dir();
+  return {};
+}
+
+void ConvertDialog::browse() {
+  const std::optional<std::string> path = chooser_();
+  if (!path) return;
+  edit(id::kDddFile)->value(path->c_str());
+  edit(id::kFileName)->value(music_name_from_path(*path).c_str());
+}
+
+void ConvertDialog::convert() {
+  convert::ConvertOptions options;
+  std::string message = read_options(options);
+  if (message.empty()) {
+    window_->cursor(FL_CURSOR_WAIT);
+    Fl::flush();
+    const convert::ConvertResult result = runner_(options);
+    window_->cursor(FL_CURSOR_DEFAULT);
+    message = result.message.empty() ? std::string(msg::kEnded) : result.message;
+    for (const std::string& warning : result.warnings) message += "\n" + warning;
+  }
+  message_box_(kConvertCaption, message);
+}
+
+int run_converter_dialog() {
+  use_japanese_font();
+  ConvertDialog dialog;
+  dialog.window().show();
+  return Fl::run();
+}
+
+}  // namespace zn::app

@@ -1,0 +1,94 @@
+#pragma once
+// The converter dialog: "参照" picks a DDD file, the controls fill a ConvertOptions record, and
+// "Convert" runs one conversion and shows its closing message.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/dialog_common.h"
+#include "convert/convert_driver.h"
+
+class Fl_Check_Button;
+class Fl_Double_Window;
+class Fl_Input;
+class Fl_Widget;
+
+namespace zn::app {
+
+// Control identifiers of the converter dialog.
+namespace convert_control {
+inline constexpr int kDddFile = 1000;
+inline constexpr int kTitleName = 1001;
+inline constexpr int kBrowse = 1002;           // "参照"
+inline constexpr int kFileName = 1003;
+inline constexpr int kPcmDrums = 1004;
+inline constexpr int kConvert = 1005;
+inline constexpr int kEnd = 1006;
+inline constexpr int kMasterVolume = 1007;
+inline constexpr int kVolumeCoefficient = 1008;
+inline constexpr int kErrorSkip = 1009;
+inline constexpr int kMusicPlayTime = 1010;
+inline constexpr int kFluctuation = 1011;
+inline constexpr int kVolFluctuation = 1012;
+inline constexpr int kReleaseTime = 1013;
+inline constexpr int kDataCompression = 1014;
+inline constexpr int kFirst = 1000;
+inline constexpr int kLast = 1014;
+}  // namespace convert_control
+
+inline constexpr const char* kConvertCaption = "Zn_Converter";
+// The file chooser's filter: its text, then the pattern.
+inline constexpr const char* kDddFilterText = "DDD File  （ *.ddd ）";
+inline constexpr const char* kDddFilterPattern = "*.ddd";
+
+// Asks the user for a DDD file; nothing when the chooser was cancelled.
+using FileChooser = std::function<std::optional<std::string>()>;
+using ConvertRunner = std::function<convert::ConvertResult(convert::ConvertOptions)>;
+
+// The desktop's own "open file" chooser, filtered to DDD files.
+std::optional<std::string> choose_ddd_file();
+
+// The File Name a chosen path gives: trailing blanks trimmed, the last path component, minus its last
+// four characters, upper-cased ("/music/song.ddd" -> "SONG").
+std::string music_name_from_path(std::string_view path);
+
+class ConvertDialog {
+ public:
+  ConvertDialog();
+  ~ConvertDialog();
+  ConvertDialog(const ConvertDialog&) = delete;
+  ConvertDialog& operator=(const ConvertDialog&) = delete;
+
+  Fl_Double_Window& window();
+  // The control with identifier `id` (kFirst..kLast), or nullptr.
+  Fl_Widget* control(int id) const;
+  Fl_Input* edit(int id) const;              // nullptr when `id` is not an edit
+  Fl_Check_Button* check_box(int id) const;  // nullptr when `id` is not a check box
+
+  // The options record as the controls hold it now, or the message that stops it (a title that
+  // Shift-JIS cannot hold).
+  std::string read_options(convert::ConvertOptions& options) const;
+
+  // Defaults: show_message_box, choose_ddd_file and convert::run_convert.
+  void set_message_box(MessageBox message_box) { message_box_ = std::move(message_box); }
+  void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  void set_convert_runner(ConvertRunner runner) { runner_ = std::move(runner); }
+
+ private:
+  void browse();
+  void convert();
+
+  std::unique_ptr<Fl_Double_Window> window_;
+  std::array<Fl_Widget*, convert_control::kLast - convert_control::kFirst + 1> controls_{};
+  MessageBox message_box_;
+  FileChooser chooser_;
+  ConvertRunner runner_;
+};
+
+// Opens the converter dialog and returns when it is closed (exit status 0).
+int run_converter_dialog();
+
+}  // namespace zn::app

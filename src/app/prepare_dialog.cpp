@@ -1,0 +1,248 @@
+#include "app/prepare_dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+
+#include "common/decimal_text.h"
+#include "common/messages.h"
+#include "prepare/batch.h"
+
+namespace zn::app {
+
+namespace id = prepare_control;
+
+// The window accepts file drops anywhere on it: the drag is accepted on entry, and the dropped text
+// (paths or file URIs) arrives as a paste addressed to the window.
+class DropWindow : public Fl_Double_Window {
+ public:
+  DropWindow(int w, int h, const char* caption) : Fl_Double_Window(w, h, caption) {}
+  std::function<void(std::string_view)> on_drop;
+
+  int handle(int event) override {
+    switch (event) {
+      case FL_DND_ENTER:
+      case FL_DND_DRAG:
+      case FL_DND_RELEASE:
+        Fl::belowmouse(this);  // the paste that follows the release comes here
+        return 1;
+      case FL_DND_LEAVE:
+        return 1;
+      case FL_PASTE:
+        if (on_drop) on_drop(std::string_view(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
+        return 1;
+      default:
+        return Fl_Double_Window::handle(event);
+    }
+  }
+};
+
+namespace {
+
+constexpr int kTextSize = 13;
+constexpr int kEditHeight = 22;
+constexpr int kCheckHeight = 20;
+
+Fl_Group* frame(int x, int y, int w, int h, const char* label) {
+  auto* group = new Fl_Group(x, y, w, h, label);
+  group->box(FL_ENGRAVED_FRAME);
+  group->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+  group->labelsize(kTextSize);
+  group->labelfont(FL_HELVETICA_BOLD);
+  return group;
+}
+
+}  // namespace
+
+PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare::run_batch) {
+  window_ = std::make_unique<DropWindow>(620, 432, kPrepareCaption);
+  window_->on_drop = [this](std::string_view text) { files_dropped(text); };
+
+  auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
+    auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
+    edit->value(initial);
+    edit->textsize(kTextSize);
+    edit->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = edit;
+    return edit;
+  };
+  auto add_check = [this](int control, int x, int y, int w, const char* label, bool initial) {
+    auto* box = new Fl_Check_Button(x, y, w, kCheckHeight, label);
+    box->value(initial ? 1 : 0);
+    box->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = box;
+    return box;
+  };
+  auto add_button = [this](int control, int x, int y, const char* label) {
+    auto* button = new Fl_Button(x, y, 90, 28, label);
+    button->labelsize(kTextSize);
+    controls_[static_cast<std::size_t>(control - id::kFirst)] = button;
+    return button;
+  };
+
+  auto* list = new Fl_Browser(10, 28, 600, 134, "ここに FILE を DROP");
+  list->align(FL_ALIGN_TOP_LEFT);
+  list->labelsize(kTextSize);
+  list->textsize(kTextSize);
+  list->format_char(0);  // a path starting with '@' is shown as it is
+  list->has_scrollbar(Fl_Browser_::BOTH);
+  controls_[id::kFileList - id::kFirst] = list;
+
+  Fl_Group* volumes = frame(10, 172, 215, 152, "Volume ( % )");
+  add_edit(id::kMelodyVolume, 150, 196, 60, "MIDI melody part", "100");
+  add_edit(id::kPcmDrumVolume, 150, 221, 60, "PCM drum", "80")->deactivate();
+  add_edit(id::kFmVolume, 150, 246, 60, "FM part", "80");
+  add_edit(id::kFmDrumVolume, 150, 271, 60, "FM drum", "50");
+  add_edit(id::kPsgVolume, 150, 296, 60, "PSG part", "50");
+  volumes->end();
+
+  Fl_Group* parts = frame(233, 172, 182, 152, "Parts");
+  add_edit(id::kPcmDrums, 345, 196, 55, "PCM drums", "0")->deactivate();
+  add_edit(id::kSccPriority, 345, 221, 55, "SCC Priority", "3");
+  add_edit(id::kPlayTime, 345, 246, 55, "Play time", "600");
+  add_check(id::kFmDrum, 243, 274, 160, "FM drum", true);
+  add_check(id::kSynthBass, 243, 297, 160, "Synth Bass", true);
+  parts->end();
+
+  Fl_Group* options = frame(423, 172, 187, 152, "Options");
+  add_check(id::kConcertSd, 433, 192, 85, "Concert SD", false)->deactivate();
+  add_check(id::kErrorSkip, 433, 214, 85, "Error Skip", false);
+  add_check(id::kFmStrict, 433, 236, 85, "FM strict", true);
+  add_check(id::kVolPriority, 433, 258, 170, "Vol Priority", false);
+  add_check(id::kFmPriority, 520, 192, 88, "FM Priority", false);
+  add_check(id::kPsgPriority, 520, 214, 88, "PSG Priority", false);
+  add_check(id::kPsgUse, 520, 236, 88, "PSG Use", false);
+  options->end();
+
+  Fl_Group* channels = frame(10, 332, 405, 90, "MIDI channels");
+  static constexpr std::array<const char*, 16> kChannelLabels{
+      "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"};
+  for (int channel = 0; channel < 16; ++channel) {
+    add_check(id::kChannel1 + channel, 18 + (channel % 8) * 49, 354 + (channel / 8) * 22, 47,
+              kChannelLabels[static_cast<std::size_t>(channel)], true);
+  }
+  add_check(id::kAllChOn, 18, 399, 100, "All Ch On", true)->callback([](Fl_Widget*, void* self) {
+    static_cast<PrepareDialog*>(self)->set_all_channels(true);
+  }, this);
+  add_check(id::kAllChOff, 130, 399, 100, "All Ch Off", false)->callback([](Fl_Widget*, void* self) {
+    static_cast<PrepareDialog*>(self)->set_all_channels(false);
+  }, this);
+  channels->end();
+
+  add_button(id::kConvert, 423, 352, "Convert")->callback([](Fl_Widget*, void* self) {
+    static_cast<PrepareDialog*>(self)->convert();
+  }, this);
+  add_button(id::kEnd, 520, 352, "End")->callback([](Fl_Widget*, void* self) {
+    static_cast<PrepareDialog*>(self)->window_->hide();
+  }, this);
+
+  window_->end();
+  set_dialog_icon(*window_);
+}
+
+PrepareDialog::~PrepareDialog() = default;
+
+Fl_Double_Window& PrepareDialog::window() { return *window_; }
+
+Fl_Widget* PrepareDialog::control(int control) const {
+  if (control < id::kFirst || control > id::kLast) return nullptr;
+  return controls_[static_cast<std::size_t>(control - id::kFirst)];
+}
+
+Fl_Input* PrepareDialog::edit(int control) const {
+  switch (control) {
+    case id::kMelodyVolume: case id::kPcmDrumVolume: case id::kFmVolume: case id::kFmDrumVolume:
+    case id::kPcmDrums: case id::kSccPriority: case id::kPlayTime: case id::kPsgVolume:
+      return static_cast<Fl_Input*>(this->control(control));
+    default:
+      return nullptr;
+  }
+}
+
+Fl_Check_Button* PrepareDialog::check_box(int control) const {
+  switch (control) {
+    case id::kFileList: case id::kConvert: case id::kEnd: case id::kMelodyVolume:
+    case id::kPcmDrumVolume: case id::kFmVolume: case id::kFmDrumVolume: case id::kPcmDrums:
+    case id::kSccPriority: case id::kPlayTime: case id::kPsgVolume:
+      return nullptr;
+    default:
+      return static_cast<Fl_Check_Button*>(this->control(control));
+  }
+}
+
+Fl_Browser& PrepareDialog::file_list_box() const {
+  return *static_cast<Fl_Browser*>(control(id::kFileList));
+}
+
+void PrepareDialog::files_dropped(std::string_view drop_text) {
+  if (busy_) return;  // a batch is running: its list stays as it is
+  Fl_Browser& list = file_list_box();
+  list.clear();
+  files_.clear();
+  std::vector<std::string> paths = parse_dropped_paths(drop_text);
+  if (paths.size() >= kTooManyDroppedFiles) {
+    message_box_(kPrepareCaption, std::string(msg::kTooManyFiles));
+    return;
+  }
+  files_ = std::move(paths);
+  for (const std::string& path : files_) list.add(path.c_str());
+}
+
+prepare::PrepareOptions PrepareDialog::read_options() const {
+  auto number = [this](int control) { return read_decimal(edit(control)->value()); };
+  auto checked = [this](int control) { return check_box(control)->value() != 0; };
+  prepare::PrepareOptions options;
+  options.melody_volume = number(id::kMelodyVolume);
+  options.pcm_drum_volume = number(id::kPcmDrumVolume);
+  options.fm_volume = number(id::kFmVolume);
+  options.fm_drum_volume = number(id::kFmDrumVolume);
+  options.psg_volume = number(id::kPsgVolume);
+  options.pcm_drums = number(id::kPcmDrums);
+  options.scc_priority = number(id::kSccPriority);
+  options.play_time = number(id::kPlayTime);
+  options.concert_sd = checked(id::kConcertSd);
+  options.error_skip = checked(id::kErrorSkip);
+  options.fm_priority = checked(id::kFmPriority);
+  options.fm_drum = checked(id::kFmDrum);
+  options.synth_bass = checked(id::kSynthBass);
+  options.vol_priority = checked(id::kVolPriority);
+  options.fm_strict = checked(id::kFmStrict);
+  options.psg_priority = checked(id::kPsgPriority);
+  options.psg_use = checked(id::kPsgUse);
+  for (int channel = 0; channel < 16; ++channel) {
+    options.channels[static_cast<std::size_t>(channel)] = checked(id::kChannel1 + channel);
+  }
+  return options;
+}
+
+void PrepareDialog::set_all_channels(bool on) {
+  for (int channel = 0; channel < 16; ++channel) check_box(id::kChannel1 + channel)->value(on ? 1 : 0);
+  // Whichever of the two was clicked ends checked, the other unchecked.
+  check_box(id::kAllChOn)->value(on ? 1 : 0);
+  check_box(id::kAllChOff)->value(on ? 0 : 1);
+}
+
+void PrepareDialog::convert() {
+  busy_ = true;
+  window_->cursor(FL_CURSOR_WAIT);
+  Fl::flush();
+  std::string message = runner_(files_, read_options());
+  window_->cursor(FL_CURSOR_DEFAULT);
+  busy_ = false;
+  if (message.empty()) message = std::string(msg::kEnded);
+  message_box_(kPrepareCaption, message);
+}
+
+int run_preparation_dialog() {
+  use_japanese_font();
+  PrepareDialog dialog;
+  dialog.window().show();
+  return Fl::run();
+}
+
+}  // namespace zn::app

@@ -1,0 +1,102 @@
+#pragma once
+// The preparation dialog: MIDI files are dropped on the window, the controls fill a PrepareOptions
+// record, and "Convert" runs one batch and shows its closing message.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialog_common.h"
+#include "prepare/prepare_options.h"
+
+class Fl_Browser;
+class Fl_Check_Button;
+class Fl_Double_Window;
+class Fl_Input;
+class Fl_Widget;
+
+namespace zn::app {
+
+// Control identifiers of the preparation dialog.
+namespace prepare_control {
+inline constexpr int kFileList = 1000;        // "ここに FILE を DROP"
+inline constexpr int kConvert = 1001;
+inline constexpr int kEnd = 1002;
+inline constexpr int kMelodyVolume = 1003;    // "MIDI melody part"
+inline constexpr int kPcmDrumVolume = 1004;   // "PCM drum" (disabled)
+inline constexpr int kFmVolume = 1005;        // "FM part"
+inline constexpr int kFmDrumVolume = 1006;    // "FM drum" edit
+inline constexpr int kConcertSd = 1007;       // (disabled)
+inline constexpr int kErrorSkip = 1008;
+inline constexpr int kFmPriority = 1009;
+inline constexpr int kPcmDrums = 1010;        // PCM drum channels (disabled)
+inline constexpr int kSccPriority = 1011;
+inline constexpr int kFmDrum = 1012;          // "FM drum" check box
+inline constexpr int kSynthBass = 1013;
+inline constexpr int kVolPriority = 1014;
+inline constexpr int kChannel1 = 1015;        // "1" .. "16": 1015 .. 1030
+inline constexpr int kFmStrict = 1031;
+inline constexpr int kPlayTime = 1032;
+inline constexpr int kPsgVolume = 1033;       // "PSG part"
+inline constexpr int kPsgPriority = 1034;
+inline constexpr int kPsgUse = 1035;
+inline constexpr int kAllChOn = 1036;
+inline constexpr int kAllChOff = 1037;
+inline constexpr int kFirst = 1000;
+inline constexpr int kLast = 1037;
+}  // namespace prepare_control
+
+inline constexpr const char* kPrepareCaption = "Zn_Converter_preparation";
+// A drop of this many files or more is refused.
+inline constexpr std::size_t kTooManyDroppedFiles = 100000;
+
+using BatchRunner =
+    std::function<std::string(const std::vector<std::string>&, const prepare::PrepareOptions&)>;
+
+class DropWindow;
+
+class PrepareDialog {
+ public:
+  PrepareDialog();
+  ~PrepareDialog();
+  PrepareDialog(const PrepareDialog&) = delete;
+  PrepareDialog& operator=(const PrepareDialog&) = delete;
+
+  Fl_Double_Window& window();
+  // The control with identifier `id` (kFirst..kLast), or nullptr.
+  Fl_Widget* control(int id) const;
+  Fl_Input* edit(int id) const;           // nullptr when `id` is not an edit
+  Fl_Check_Button* check_box(int id) const;  // nullptr when `id` is not a check box
+  Fl_Browser& file_list_box() const;
+
+  // The dropped paths, in drop order.
+  const std::vector<std::string>& files() const { return files_; }
+  bool busy() const { return busy_; }
+
+  // What the window does with the text of a file drop (see parse_dropped_paths).
+  void files_dropped(std::string_view drop_text);
+  // The options record as the controls hold it now.
+  prepare::PrepareOptions read_options() const;
+
+  // Defaults: show_message_box and prepare::run_batch.
+  void set_message_box(MessageBox message_box) { message_box_ = std::move(message_box); }
+  void set_batch_runner(BatchRunner runner) { runner_ = std::move(runner); }
+
+ private:
+  void convert();
+  void set_all_channels(bool on);
+
+  std::unique_ptr<DropWindow> window_;
+  std::array<Fl_Widget*, prepare_control::kLast - prepare_control::kFirst + 1> controls_{};
+  std::vector<std::string> files_;
+  bool busy_ = false;
+  MessageBox message_box_;
+  BatchRunner runner_;
+};
+
+// Opens the preparation dialog and returns when it is closed (exit status 0).
+int run_preparation_dialog();
+
+}  // namespace zn::app
