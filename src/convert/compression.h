@@ -9,6 +9,10 @@
 
 namespace zn::convert {
 
+inline constexpr std::int32_t kMaxDictionaryEntries = 255;
+inline constexpr std::int32_t kMaxDictionaryBytes = 4608;
+inline constexpr std::uint16_t kDictionaryAddress = 0x6300;  // where the player loads the dictionary bytes
+
 struct DictionaryEntry {
   std::uint8_t length = 0;
   std::uint16_t address = 0;  // 0x6300 + offset in the dictionary bytes
@@ -25,13 +29,44 @@ struct Reference {
   std::int32_t segment_count = 0;
 };
 
-// Builds the dictionary over segments 0..segment_count-1. Returns the number of references.
+// Builds the dictionary over segments 0..segment_count-1. Returns the number of references. The
+// segments past `segment_count` and their bytes count as absent. When nothing pays, or when the run
+// search gives up, the dictionary and the references are empty.
 std::int32_t build_dictionary(const EncodedStream& stream, std::int32_t segment_count, Dictionary& dictionary,
                               std::vector<Reference>& references);
 
 // Rewrites the first `segment_count` segments in place with references; `new_length` is the new
-// end. Returns an empty text or the compression-error message.
+// end. Returns an empty text or the compression-error message (a reference whose entry does not
+// hold exactly the bytes it replaces); `new_length` is then where the rewrite stopped.
 std::string rewrite_stream(EncodedStream& stream, std::int32_t segment_count, const Dictionary& dictionary,
                            const std::vector<Reference>& references, std::uint32_t& new_length);
 
+namespace detail {
+
+// A run of whole segments that repeats elsewhere. `cls` is the class of runs with the same bytes,
+// or -1 once the run has been absorbed into a longer run that ends with it.
+struct CandidateRecord {
+  std::int32_t cls = 0;
+  std::int32_t first_segment = 0;
+  std::int32_t byte_length = 0;
+  std::int32_t segment_count = 1;
+  bool operator==(const CandidateRecord&) const = default;
+};
+
+struct Candidates {
+  std::vector<CandidateRecord> records;  // in segment order, one per repeated segment
+  std::int32_t class_count = 0;          // classes found, repeated or not
+};
+
+// Classes the eligible segments (kind 0, non-empty, shorter than 256 bytes) by their bytes and lists a
+// record for every segment whose class occurs at least twice.
+Candidates list_candidates(const EncodedStream& stream, std::int32_t segment_count);
+
+// Extends runs over the segments that follow them where that pays; new classes are numbered from
+// `class_counter`, which ends as the number of classes in use. Returns false when the search gives
+// up (a run absorbs a segment that has no record of its own).
+bool extend_runs(const EncodedStream& stream, std::int32_t segment_count, std::vector<CandidateRecord>& records,
+                 std::int32_t& class_counter);
+
+}  // namespace detail
 }  // namespace zn::convert
