@@ -1,10 +1,105 @@
-// Zn_Converter: one DDD file in; the player files and the two MML texts out.
-#include <iostream>
+// Zn_Converter: one DDD file in; the player files (.ZNP, .ZN) and the two MML texts out.
+//
+// Every control of the converter dialog is an option here, with the dialog's default. The closing
+// message goes to standard output, warnings to standard error; the exit status is 0 for the song
+// length ("N秒 (second)"), 1 for any other message and 2 for a command line that cannot be understood.
+#include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "common/sjis.h"
 #include "convert/convert_driver.h"
 
-int main(int, char**) {
-  const auto result = zn::convert::run_convert({});
+namespace {
+
+constexpr int kUsageError = 2;
+
+// What the dialog's "参照" button puts into "File Name": the file's name without its last four
+// characters (".ddd"), upper-cased.
+std::string name_from_path(std::string path) {
+  while (!path.empty() && path.back() == ' ') path.pop_back();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (int dropped = 0; dropped < 4 && !name.empty(); ++dropped) {
+    // One character: a UTF-8 lead byte with its continuation bytes.
+    while (name.size() > 1 && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+    name.pop_back();
+  }
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zn::convert::ConvertOptions options;
+  std::string title;
+  std::string name;
+  std::string drums;
+  bool no_fluctuation = false;
+
+  CLI::App app{"Converts one DDD file into the MSX player files (PCM_SET.ZNP, NAME.ZN) and two MGSDRV MML\n"
+               "texts (NAME_mgsdrv.txt, NAME_mgsdrv2.txt).",
+               "Zn_Converter"};
+  app.footer("The closing message is printed on standard output, warnings on standard error. Exit status: 0 for\n"
+             "the song length \"N秒 (second)\", 1 for any other message, 2 for a command-line error.");
+  app.add_option("ddd", options.ddd_path, "the DDD file")->required();
+  app.add_option("--title", title, "\"Title Name\" (UTF-8; stored in full-width Shift-JIS, at most 32 characters)");
+  app.add_option("--name", name,
+                 "\"File Name\": base name of the output files, 1 to 8 bytes in Shift-JIS (default: the DDD "
+                 "file's name without \".ddd\", upper-cased)");
+  app.add_option("--pcm-set", options.pcm_set_name,
+                 "\"PCM Drums\": base name of the .ZNP file, 0 to 8 bytes (empty: the File Name)")
+      ->capture_default_str();
+  app.add_option("--master-volume", options.master_volume, "\"Master Volume\", at most 1000")->capture_default_str();
+  app.add_option("--volume-coefficient", options.volume_coefficient, "\"Volume Coefficient\", at most 255")
+      ->capture_default_str();
+  app.add_option("--play-time", options.play_time, "\"Music Play Time\" in seconds, 1 to 3599")
+      ->capture_default_str();
+  app.add_option("--release-time", options.release_time, "\"Release Time\" in 1/60 s, 1 to 599")
+      ->capture_default_str();
+  app.add_flag("--error-skip", options.error_skip, "\"Error Skip\": convert despite unbalanced FM notes");
+  app.add_flag("--no-fluctuation", no_fluctuation, "clear \"Fluctuation\" (the pitch envelopes)");
+  app.add_flag("--vol-fluctuation", options.vol_fluctuation,
+               "\"Vol Fluctuation\": play the tone envelopes' volumes unsmoothed");
+  app.add_flag("--compress", options.compress, "\"Data Compression\": repeat compression of the sequence");
+  app.add_option("--drums", drums,
+                 "folder of the 14 drum files NAME.dat (default: \"drums\" in the current folder when it "
+                 "exists, else the built-in kit)");
+  app.add_option("--output-dir", options.output_dir, "folder for the output files")->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kUsageError;
+  }
+
+  const auto title_sjis = zn::utf8_to_sjis(title);
+  if (!title_sjis) {
+    std::cerr << "--title: the title holds a character that Shift-JIS cannot store\n";
+    return kUsageError;
+  }
+  options.title = *title_sjis;
+  options.music_name = app.count("--name") > 0 ? name : name_from_path(options.ddd_path);
+  // Both names end up on the MSX side (the .ZN header names the PCM file), so they must be Shift-JIS.
+  if (!zn::utf8_to_sjis(options.music_name) || !zn::utf8_to_sjis(options.pcm_set_name)) {
+    std::cerr << "--name, --pcm-set: the name holds a character that Shift-JIS cannot store\n";
+    return kUsageError;
+  }
+  options.fluctuation = !no_fluctuation;
+  if (app.count("--drums") > 0) {
+    options.drums_dir = drums;
+  } else {
+    std::error_code error;
+    if (std::filesystem::is_directory("drums", error)) options.drums_dir = "drums";
+  }
+
+  const auto result = zn::convert::run_convert(options);
+  for (const auto& warning : result.warnings) std::cerr << warning << '\n';
   std::cout << result.message << '\n';
   return result.success ? 0 : 1;
 }

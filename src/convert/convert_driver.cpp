@@ -1,8 +1,119 @@
 #include "convert/convert_driver.h"
 
-namespace zn::convert {
+#include <algorithm>
+#include <filesystem>
+#include <limits>
 
-// TODO(conversion driver).
-ConvertResult run_convert(ConvertOptions) { return {}; }
+#include "common/file_io.h"
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "convert/compression.h"
+#include "convert/drum_set.h"
+#include "convert/mml_writer.h"
+#include "convert/player_files.h"
+#include "convert/stream_encoder.h"
+#include "convert/tick_model.h"
+#include "convert/tone_tables.h"
+
+namespace zn::convert {
+namespace {
+
+constexpr std::int32_t kPlayTimeLimit = 3600;    // seconds
+constexpr std::int32_t kReleaseTimeLimit = 600;  // ticks
+constexpr std::int32_t kTicksPerSecond = 60;
+
+// Every stage after the input checks; the first message ends the conversion.
+std::string convert_stages(const ConvertOptions& options, const std::string& title_text, ConvertResult& result) {
+  const ToneTables tones = prepare_tone_tables(options.vol_fluctuation);
+  if (auto message = verify_builtin_tables(); !message.empty()) return message;
+
+  std::vector<std::uint8_t> ddd;
+  if (auto message = read_whole_file(options.ddd_path, ddd); !message.empty()) return message;
+  TickTables ticks;
+  if (auto message = load_ddd(ddd, tones, options.fluctuation, ticks); !message.empty()) return message;
+
+  DrumSet drums;
+  if (auto message = load_drums(options.drums_dir, drums); !message.empty()) return message;
+
+  if (options.play_time == 0) return std::string(msg::kPlayTimeZero);
+  if (options.play_time >= kPlayTimeLimit) return std::string(msg::kPlayTime60);
+  // Negative times pass the checks; the product is kept within 32 bits.
+  const auto play_ticks = static_cast<std::int32_t>(
+      std::max<std::int64_t>(std::int64_t{options.play_time} * kTicksPerSecond, std::numeric_limits<std::int32_t>::min()));
+  if (options.release_time == 0) return std::string(msg::kReleaseTimeZero);
+  if (options.release_time >= kReleaseTimeLimit) return std::string(msg::kReleaseTime10);
+
+  EncodedStream stream;
+  if (auto message = encode_stream(ticks, play_ticks, stream); !message.empty()) return message;
+  SongEnd end;
+  if (auto message = find_song_end(stream, options.release_time, options.error_skip, end); !message.empty()) {
+    return message;
+  }
+
+  Dictionary dictionary;
+  if (options.compress) {
+    std::vector<Reference> references;
+    build_dictionary(stream, end.segment_count, dictionary, references);
+    std::uint32_t length = 0;
+    if (auto message = rewrite_stream(stream, end.segment_count, dictionary, references, length); !message.empty()) {
+      return message;
+    }
+    close_stream(stream.bytes, length);
+  } else {
+    close_stream(stream.bytes, end.length);
+  }
+
+  const std::filesystem::path folder(options.output_dir);
+  const auto pcm_file = build_pcm_file(drums, tones.waveforms);
+  if (auto message = write_whole_file((folder / (options.pcm_set_name + ".ZNP")).string(), pcm_file);
+      !message.empty()) {
+    return message;
+  }
+
+  SequenceHeader header;
+  header.master_volume = options.master_volume;
+  header.volume_coefficient = options.volume_coefficient;
+  header.pcm_drum_mask = static_cast<std::uint8_t>(ticks.pcm_drum_mask);
+  header.title_text = title_text;
+  // The player reads the PCM file's name in Shift-JIS.
+  header.pcm_set_name = utf8_to_sjis(options.pcm_set_name).value_or(options.pcm_set_name);
+  const auto sequence_file = build_sequence_file(header, drums, dictionary, stream.bytes);
+  if (auto message = write_whole_file((folder / (options.music_name + ".ZN")).string(), sequence_file);
+      !message.empty()) {
+    return message;
+  }
+
+  MmlWork work;
+  const std::string first = build_first_mml(ticks, tones, options.title, work);
+  if (auto message = write_whole_file((folder / (options.music_name + "_mgsdrv.txt")).string(), first);
+      !message.empty()) {
+    return message;
+  }
+  for (auto& problem : mml_fit_problems(first, work)) result.warnings.push_back(options.music_name + "_mgsdrv.txt: " + problem);
+  const std::string second = build_second_mml(ticks, work);
+  if (auto message = write_whole_file((folder / (options.music_name + "_mgsdrv2.txt")).string(), second);
+      !message.empty()) {
+    return message;
+  }
+  for (auto& problem : mml_fit_problems(second, work)) result.warnings.push_back(options.music_name + "_mgsdrv2.txt: " + problem);
+
+  result.success = true;
+  return std::to_string(end.end_frame / kTicksPerSecond) + std::string(msg::kSecondsSuffix);
+}
+
+}  // namespace
+
+ConvertResult run_convert(ConvertOptions options) {
+  ConvertResult result;
+  const std::string title_text = make_title_text(options.title);
+  if (auto message = validate_options(options); !message.empty()) {
+    result.message = std::move(message);
+    result.validation_failed = true;
+    return result;
+  }
+  result.message = convert_stages(options, title_text, result);
+  if (result.message.empty()) result.message = std::string(msg::kEnded);
+  return result;
+}
 
 }  // namespace zn::convert
