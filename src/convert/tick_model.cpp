@@ -1,8 +1,398 @@
 #include "convert/tick_model.h"
 
-namespace zn::convert {
+#include "common/ddd_format.h"
+#include "common/messages.h"
+#include "convert/pitch_volume.h"
 
-// TODO(tick model).
-std::string load_ddd(std::span<const std::uint8_t>, const ToneTables&, bool, TickTables&) { return {}; }
+namespace zn::convert {
+namespace {
+
+constexpr int kPcmSlotCount = 4;
+constexpr int kFmSlotCount = 9;
+constexpr int kPsgSlotCount = 3;
+constexpr int kFmRhythmDrums = 5;       // the chip's rhythm drums; the readers use no others
+constexpr int kPcmDrumChannelCount = 8;
+
+// Envelope state of a PCM or PSG voice: release counter x 65536 + position (1-based); 0 = silent.
+// A held note plays positions 1..600 once, then loops over 421..600.
+constexpr std::int32_t kReleaseUnit = 65536;
+constexpr std::int32_t kLoopPosition = 420;
+constexpr std::int32_t kReleaseEnd = 31;  // 30 ticks of release: counter 2..31
+
+// Note word in `NoteGrid`: bit 0 key-off, bits 1-4 level, bits 5-9 tone, bits 10-16 note,
+// bits 17-23 portamento target.
+constexpr std::int32_t kKeyOff = 1;
+constexpr std::int32_t kToneUnit = 32;
+constexpr std::int32_t kNoteUnit = 1024;
+constexpr std::int32_t kTargetUnit = 131072;
+constexpr std::int32_t kBelowTarget = kTargetUnit - 1;  // bits 0-16
+constexpr std::int32_t kLevelBits = 0x1F;               // bits 0-4
+
+// A PCM or PSG voice.
+struct EnvelopeVoice {
+  std::int32_t tone = 0;
+  std::int32_t note = 0;
+  std::int32_t volume = 0;
+  std::int32_t channel_volume = 255;
+  std::int32_t state = 0;
+  std::int32_t glide = 0;  // portamento progress K, 0 = none
+  std::int32_t step = 0;
+  std::int32_t from = 0;   // Hz x 10000
+  std::int32_t to = 0;
+  std::int32_t target = 0;
+  double bend = 1.0;
+
+  std::int32_t scaled_volume() const { return volume * channel_volume / 255; }
+};
+
+// An FM voice: the chip plays its own envelope, so only the pitch is followed here.
+struct FmVoice {
+  std::int32_t volume = 0;
+  std::int32_t channel_volume = 255;
+  double bend = 1.0;
+  double hz = -1.0;  // never keyed
+  std::int32_t glide = 0;
+  std::int32_t step = 0;
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+
+  std::int32_t scaled_volume() const { return volume * channel_volume / 255; }
+};
+
+// What an envelope voice sounds like in one tick.
+struct VoiceTick {
+  std::int32_t tenths = 0;  // frequency in tenths of a hertz
+  std::int32_t volume = 0;  // 0..255
+  bool first = false;       // the note's first tick
+  std::int32_t waveform = 0;
+};
+
+void start_glide(std::int32_t& glide, std::int32_t& step, std::int32_t& from, std::int32_t& to,
+                 int source, int target, int time) {
+  glide = 1;
+  from = note_hz_x10000(source);
+  to = note_hz_x10000(target);
+  step = portamento_step(time);
+}
+
+EnvelopeEntry envelope_entry(const ToneTables& tones, std::int32_t tone, std::int32_t index) {
+  // A tone category no table has plays silence.
+  if (tone < 0 || tone >= kToneCategoryCount) return {};
+  return tones.entry(tone, index);
+}
+
+// One tick of a sounding or releasing voice: advances its envelope, release and glide.
+VoiceTick play_tick(EnvelopeVoice& voice, const ToneTables& tones, bool fluctuation) {
+  std::int32_t release = voice.state >> 16;
+  std::int32_t position = voice.state & 0xFFFF;
+  if (position > kEnvelopeLength) position = kLoopPosition;
+  if (release != 0) ++release;
+  voice.state = release * kReleaseUnit + position + 1;
+
+  std::int32_t volume = voice.volume;
+  if (release != 0) {
+    volume = (kReleaseEnd - release) * voice.volume / 30;
+    if (release >= kReleaseEnd) voice.state = 0;  // this is the last tick
+  }
+
+  const EnvelopeEntry entry = envelope_entry(tones, voice.tone, position - 1);
+  VoiceTick out;
+  out.volume = entry.volume * volume * voice.channel_volume / 255 / 255;
+  out.first = position == 1;
+  out.waveform = entry.waveform;
+
+  std::int32_t tenths = 0;
+  if (voice.glide != 0) {
+    if (voice.glide >= kPortamentoLength) {
+      voice.glide = 0;
+      voice.note = voice.target;
+    } else {
+      tenths = truncate_i32(portamento_hz(voice.glide, voice.from, voice.to) * 10);
+      voice.glide += voice.step;
+    }
+  }
+  if (voice.glide == 0) tenths = note_tenths(voice.note, fluctuation ? entry.pitch : kUnityPitch);
+  out.tenths = truncate_i32(tenths * voice.bend);
+  return out;
+}
+
+// The note word of a key-on at the end of its frame. Bits 17 up of what the frame wrote before
+// stay, so a portamento record of the same frame keeps its target.
+std::int32_t key_on_word(const EnvelopeVoice& voice, std::int32_t level, std::int32_t old) {
+  return voice.tone * kToneUnit + level * 2 + voice.note * kNoteUnit + (old & ~kBelowTarget);
+}
+
+class Decoder {
+ public:
+  Decoder(const ToneTables& tones, bool fluctuation, TickTables& ticks)
+      : tones_(tones), fluctuation_(fluctuation), t_(ticks) {}
+
+  // `data` holds whole records up to and including the end-of-data byte.
+  void run(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    while (true) {
+      const std::uint8_t code = data[at];
+      if (code == ddd::kEndOfData) return;
+      record(code, data.subspan(at + 1, static_cast<std::size_t>(ddd::payload_length(code))));
+      at += 1 + static_cast<std::size_t>(ddd::payload_length(code));
+    }
+  }
+
+ private:
+  void record(std::uint8_t code, std::span<const std::uint8_t> b) {
+    if (code == ddd::kEndOfFrame) {
+      end_frame();
+      ++row_;
+      return;
+    }
+    if (code == ddd::kTempoMark) {
+      t_.song_tempo = (b[0] + 256 * b[1] + 65536 * b[2]) / 4096.0;
+      return;
+    }
+    if (code == ddd::kFmDrumRegisterMark) {
+      for (int i = 0; i < 6; ++i) t_.fm_drum_register_values[i] = b[i];
+      return;
+    }
+    if (code == ddd::kDrumModeMark) {
+      t_.fm_drum_flag = b[0];
+      t_.pcm_drum_mask = b[1];
+      return;
+    }
+    if (code >= ddd::kPcmDrumHit) {
+      // A channel past the row's eight would land in the next row.
+      const int channel = code - ddd::kPcmDrumHit;
+      if (channel >= kPcmDrumChannelCount) return;
+      t_.pcm_drum_hits.at(row_, 3 * channel) = b[0] + 1;
+      t_.pcm_drum_hits.at(row_, 3 * channel + 1) = b[1];
+      t_.pcm_drum_hits.at(row_, 3 * channel + 2) = b[2];
+      return;
+    }
+    if (code >= ddd::kFmDrumHit) {
+      // Numbers 5..8 name no rhythm drum of the chip: nothing reads them, so they are dropped.
+      const int drum = code - ddd::kFmDrumHit;
+      if (drum < kFmRhythmDrums) t_.fm_drum_hits.at(row_ + 2, drum) = b[0];
+      return;
+    }
+
+    // Melodic records: a slot outside its part is no voice, and the record is dropped.
+    const int slot = b[0];
+    switch (code) {
+      case ddd::kPcmNoteOff:
+        if (slot < kPcmSlotCount) note_off(pcm_[slot], kPcmColumn + slot);
+        return;
+      case ddd::kPsgNoteOff:
+        if (slot < kPsgSlotCount) note_off(psg_[slot], kPsgColumn + slot);
+        return;
+      case ddd::kPcmNoteOn:
+        if (slot < kPcmSlotCount) note_on(pcm_[slot], b);
+        return;
+      case ddd::kPsgNoteOn:
+        if (slot < kPsgSlotCount) note_on(psg_[slot], b);
+        return;
+      case ddd::kPortamento + ddd::kPartPcm:
+        if (slot < kPcmSlotCount) {
+          EnvelopeVoice& v = pcm_[slot];
+          glide(v, b);
+          t_.note_grid.at(row_, kPcmColumn + slot) =
+              v.tone * kToneUnit + (v.scaled_volume() >> 4) * 2 + b[1] * kNoteUnit + b[2] * kTargetUnit;
+        }
+        return;
+      case ddd::kPortamento + ddd::kPartPsg:
+        if (slot < kPsgSlotCount) {
+          EnvelopeVoice& v = psg_[slot];
+          glide(v, b);
+          t_.note_grid.at(row_, kPsgColumn + slot) =
+              v.tone * kToneUnit + loglevel(v.scaled_volume()) * 2 + b[1] * kNoteUnit + b[2] * kTargetUnit;
+        }
+        return;
+      case ddd::kPitchBend + ddd::kPartPcm:
+        if (slot < kPcmSlotCount) pcm_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
+        return;
+      case ddd::kPitchBend + ddd::kPartPsg:
+        if (slot < kPsgSlotCount) psg_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
+        return;
+      case ddd::kPitchBend + ddd::kPartFm:
+        if (slot < kFmSlotCount) fm_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
+        return;
+      case ddd::kChannelVolume + ddd::kPartPcm:
+        if (slot < kPcmSlotCount) pcm_[slot].channel_volume = b[1];
+        return;
+      case ddd::kChannelVolume + ddd::kPartPsg:
+        if (slot < kPsgSlotCount) psg_[slot].channel_volume = b[1];
+        return;
+      case ddd::kChannelVolume + ddd::kPartFm:
+        if (slot < kFmSlotCount) fm_[slot].channel_volume = b[1];
+        return;
+      case ddd::kFmNoteOff:
+        if (slot < kFmSlotCount) {
+          // The chip releases the note; its frequency stays for the ticks that follow.
+          t_.fm_key_off_flags.at(row_ + 2, slot) = 1;
+          t_.note_grid.at(row_, kFmColumn + slot) = kKeyOff;
+        }
+        return;
+      case ddd::kFmNoteOn:
+        if (slot < kFmSlotCount) fm_note_on(slot, b);
+        return;
+      case ddd::kPortamento + ddd::kPartFm:
+        if (slot < kFmSlotCount) fm_glide(slot, b);
+        return;
+      default:
+        return;  // a code no writer makes
+    }
+  }
+
+  // A note-off of a silent voice, or of one already releasing, changes nothing: the state
+  // arithmetic would otherwise read envelope position 0 or run the release past its end.
+  void note_off(EnvelopeVoice& v, int column) {
+    if (v.state == 0 || (v.state >> 16) != 0) return;
+    v.state += kReleaseUnit;
+    t_.note_grid.at(row_, column) = kKeyOff;
+  }
+
+  static void note_on(EnvelopeVoice& v, std::span<const std::uint8_t> b) {
+    v.glide = 0;
+    v.tone = b[1];
+    v.note = b[2];
+    v.volume = b[3];
+    v.state = 1;
+  }
+
+  static void glide(EnvelopeVoice& v, std::span<const std::uint8_t> b) {
+    start_glide(v.glide, v.step, v.from, v.to, b[1], b[2], b[3]);
+    v.target = b[2];
+  }
+
+  void fm_note_on(int slot, std::span<const std::uint8_t> b) {
+    FmVoice& v = fm_[slot];
+    const int instrument = b[1];
+    const int note = b[2];
+    v.glide = 0;
+    v.volume = b[3];
+    v.hz = note_hz(note);
+    const std::int32_t att = attenuation(v.scaled_volume());
+    t_.note_grid.at(row_, kFmColumn + slot) = instrument * kToneUnit + (15 - att) * 2 + note * kNoteUnit;
+    t_.fm_key_on_regs.at(row_ + 2, slot) = fm_register_word(v.hz, instrument * 16 + att);
+  }
+
+  void fm_glide(int slot, std::span<const std::uint8_t> b) {
+    FmVoice& v = fm_[slot];
+    start_glide(v.glide, v.step, v.from, v.to, b[1], b[2], b[3]);
+    v.hz = note_hz(b[2]);
+    // Instrument and attenuation of a key-on in this frame (none: both 0).
+    const std::int32_t key_on = t_.fm_key_on_regs.get(row_ + 2, slot);
+    const std::int32_t instrument = (key_on >> 4) & 0xF;
+    const std::int32_t att = key_on & 0xF;
+    t_.note_grid.at(row_, kFmColumn + slot) =
+        instrument * kToneUnit + (15 - att) * 2 + b[1] * kNoteUnit + b[2] * kTargetUnit;
+  }
+
+  // Writes what every voice sounds like in this tick: PCM, then FM, then PSG.
+  void end_frame() {
+    for (int s = 0; s < kPcmSlotCount; ++s) {
+      EnvelopeVoice& v = pcm_[s];
+      if (v.state == 0) continue;
+      if (v.state == 1) {
+        std::int32_t& word = t_.note_grid.at(row_, kPcmColumn + s);
+        word = key_on_word(v, v.scaled_volume() >> 4, word);
+      }
+      const VoiceTick tick = play_tick(v, tones_, fluctuation_);
+      t_.pcm_tick_frames.at(row_, 4 * s) = tick.tenths & 0xFF;
+      t_.pcm_tick_frames.at(row_, 4 * s + 1) = tick.tenths >> 8;
+      t_.pcm_tick_frames.at(row_, 4 * s + 2) = tick.volume + (tick.first ? 0 : 256);
+      t_.pcm_tick_frames.at(row_, 4 * s + 3) = tick.waveform;
+    }
+
+    for (int s = 0; s < kFmSlotCount; ++s) {
+      FmVoice& v = fm_[s];
+      const std::int32_t att = attenuation(v.scaled_volume());
+      if (v.hz > 0) {
+        t_.fm_tick_regs.at(row_ + 2, s) = fm_register_word(v.hz * v.bend, att);
+        // The level of a note word follows the channel volume at the end of its frame.
+        std::int32_t& word = t_.note_grid.at(row_, kFmColumn + s);
+        if ((word & ~kKeyOff) != 0) word = (word & ~kLevelBits) | ((15 - att) * 2);
+      }
+      if (v.glide != 0) {
+        // A glide's register word carries the unbent frequency.
+        double hz = 0;
+        if (v.glide >= kPortamentoLength) {
+          v.glide = 0;
+          hz = v.to / 10000.0;
+        } else {
+          hz = portamento_hz(v.glide, v.from, v.to);
+          v.glide += v.step;
+        }
+        t_.fm_tick_regs.at(row_ + 2, s) = fm_register_word(hz, att);
+      }
+    }
+
+    for (int s = 0; s < kPsgSlotCount; ++s) {
+      EnvelopeVoice& v = psg_[s];
+      if (v.state == 0) continue;
+      if (v.state == 1) {
+        std::int32_t& word = t_.note_grid.at(row_, kPsgColumn + s);
+        word = key_on_word(v, loglevel(v.scaled_volume()), word);
+      }
+      const VoiceTick tick = play_tick(v, tones_, fluctuation_);
+      const std::int32_t period = psg_period(tick.tenths);
+      t_.psg_tick_frames.at(row_, 3 * s) = period & 0xFF;
+      t_.psg_tick_frames.at(row_, 3 * s + 1) = period >> 8;
+      t_.psg_tick_frames.at(row_, 3 * s + 2) = loglevel(tick.volume);
+    }
+  }
+
+  const ToneTables& tones_;
+  const bool fluctuation_;
+  TickTables& t_;
+  std::int32_t row_ = 0;
+  std::array<EnvelopeVoice, kPcmSlotCount> pcm_{};
+  std::array<FmVoice, kFmSlotCount> fm_{};
+  std::array<EnvelopeVoice, kPsgSlotCount> psg_{};
+};
+
+// Walks the records without acting on them: the number of frame ends and where the data ends
+// (0 when the end-of-data byte is missing or the last record is cut short).
+struct Scan {
+  std::int64_t frame_ends = 0;
+  std::size_t length = 0;
+};
+
+Scan scan(std::span<const std::uint8_t> data) {
+  Scan result;
+  std::size_t at = 0;
+  while (at < data.size()) {
+    const std::uint8_t code = data[at];
+    if (code == ddd::kEndOfData) {
+      result.length = at + 1;
+      return result;
+    }
+    if (code == ddd::kEndOfFrame) ++result.frame_ends;
+    at += 1 + static_cast<std::size_t>(ddd::payload_length(code));
+  }
+  result.length = 0;
+  return result;
+}
+
+}  // namespace
+
+std::string load_ddd(std::span<const std::uint8_t> ddd, const ToneTables& tones, bool fluctuation,
+                     TickTables& ticks) {
+  ticks = TickTables{};
+  const Scan found = scan(ddd);
+  if (found.length == 0) return std::string(msg::kDddTruncated);
+  if (found.frame_ends + kTickExtraRows > kTickTableCapacity) return std::string(msg::kDddTooLong);
+
+  const auto rows = static_cast<std::int32_t>(found.frame_ends + kTickExtraRows);
+  ticks.note_grid.resize(rows);
+  ticks.fm_key_on_regs.resize(rows);
+  ticks.fm_key_off_flags.resize(rows);
+  ticks.fm_tick_regs.resize(rows);
+  ticks.pcm_tick_frames.resize(rows);
+  ticks.psg_tick_frames.resize(rows);
+  ticks.fm_drum_hits.resize(rows);
+  ticks.pcm_drum_hits.resize(rows);
+
+  Decoder(tones, fluctuation, ticks).run(ddd.first(found.length));
+  return {};
+}
 
 }  // namespace zn::convert

@@ -31,6 +31,12 @@ class TickGrid {
   std::vector<std::int32_t> values_;
 };
 
+// Rows after the last frame a file closes: two for the FM tables written two rows late, 60 for the
+// MML writer's closing key-offs, and one spare.
+inline constexpr std::int32_t kTickExtraRows = 2 + 60 + 1;
+// The most rows a song may need (about 72.8 minutes); a longer file is refused.
+inline constexpr std::int32_t kTickTableCapacity = 262144;
+
 // Columns of `NoteGrid`.
 inline constexpr int kPsgColumn = 0;   // 0..2 PSG slots
 inline constexpr int kFmColumn = 3;    // 3..11 FM slots
@@ -52,9 +58,11 @@ struct TickTables {
   std::int32_t pcm_drum_mask = 0;
 };
 
-// Decodes the DDD bytes and runs every end-of-frame step. The tables are sized from the file: every
-// row an end-of-frame step writes, plus the two-row FM delay, plus 60 rows for the MML writer's
-// closing key-offs. Returns an empty text or a message (then the tables are unusable).
+// Decodes the DDD bytes and runs every end-of-frame step. The tables are sized from the file: one row
+// per frame end, plus kTickExtraRows. `fluctuation` plays the envelopes' pitch factors (else every tick
+// is at exact pitch). Returns an empty text, or a message for a file that does not end with its
+// end-of-data byte, whose last record is cut short, or that needs more than kTickTableCapacity rows; then
+// the tables are left empty.
 std::string load_ddd(std::span<const std::uint8_t> ddd, const ToneTables& tones, bool fluctuation,
                      TickTables& ticks);
 
