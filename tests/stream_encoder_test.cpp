@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "convert/tone_tables.h"
+#include "support/ddd_fixture.h"
 
 namespace zn::convert {
 namespace {
@@ -91,6 +93,19 @@ TEST(StreamFrames, EmptySongKeepsReleaseTimeOfSilence) {
   close_stream(s.bytes, end.length);
   EXPECT_EQ(s.bytes.size(), end.length + 1);
   EXPECT_EQ(s.bytes.back(), 0xFE);
+}
+
+TEST(StreamFrames, EmptyDddFile) {
+  ddd::Header header;
+  header.fm_drum_flag = 0;
+  const std::vector<std::uint8_t> bytes = test::DddBuilder(header).end_frame(5).finish();
+  TickTables t;
+  ASSERT_EQ(load_ddd(bytes, prepare_tone_tables(false), true, t), "");
+  EncodedStream s = encode(t, 600 * 60);
+  EXPECT_EQ(frame(s, 0), kSilentFirstFrame);
+  SongEnd end;
+  EXPECT_EQ(find_song_end(s, 45, false, end), "");
+  EXPECT_EQ(end.end_frame, 45);
 }
 
 TEST(StreamFrames, PlayTimeLimitsFramesAndSongEnd) {
