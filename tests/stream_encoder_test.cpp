@@ -108,6 +108,32 @@ TEST(StreamFrames, EmptyDddFile) {
   EXPECT_EQ(end.end_frame, 45);
 }
 
+TEST(StreamFrames, DddSongThroughTheTickModel) {
+  // An FM note and a repeated FM drum pattern; the tick model delays both by two rows.
+  test::DddBuilder song;  // FM drums on
+  song.fm_note_on(4, 3, 69, 200).fm_drum(4, 255).fm_drum(0, 2).end_frame();
+  song.fm_drum(4, 255).fm_drum(0, 2).end_frame(10);
+  song.fm_note_off(4).end_frame();
+  TickTables t;
+  ASSERT_EQ(load_ddd(song.finish(), prepare_tone_tables(false), true, t), "");
+  EncodedStream s = encode(t, 600);
+
+  // Rhythm registers and pattern, then the note-on behind a key-off of the unknown register 0x24.
+  const Bytes f1 = frame(s, 1);
+  ASSERT_EQ(f1.size(), 14u);
+  EXPECT_EQ(Bytes(f1.begin(), f1.begin() + 8), (Bytes{0x36, 0x00, 0x37, 0xDF, 0x0E, 0x31, 0x24, 0x2F}));
+  EXPECT_EQ(f1[8], 0x14);
+  EXPECT_EQ(f1[10], 0x34);
+  EXPECT_EQ(f1[12], 0x24);
+  EXPECT_NE(f1[13] & 0x10, 0);
+  EXPECT_EQ(frame(s, 2), Bytes{});  // the same pattern again writes nothing
+  EXPECT_EQ(frame(s, 3), (Bytes{0x0E, 0x20}));
+  EXPECT_EQ(frame(s, 12), (Bytes{0x24, static_cast<std::uint8_t>(f1[13] & 0x2F)}));
+  SongEnd end;
+  EXPECT_EQ(find_song_end(s, 30, false, end), "");
+  EXPECT_EQ(end.end_frame, 12 + 30);
+}
+
 TEST(StreamFrames, PlayTimeLimitsFramesAndSongEnd) {
   // Every row sounds, so no frame is empty and the end is fixed by K - 10.
   TickTables t = make_tables(200);
