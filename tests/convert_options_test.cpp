@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "convert/convert_options.h"
+
+namespace {
+
+using zn::convert::ConvertOptions;
+using zn::convert::make_title_text;
+using zn::convert::validate_options;
+
+std::string sjis(std::string_view utf8) { return zn::utf8_to_sjis(utf8).value(); }
+
+std::string spaces(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "　";
+  return s;
+}
+
+// The title text read back as UTF-8.
+std::string title(std::string_view title_sjis) { return zn::sjis_to_utf8(make_title_text(title_sjis)).value(); }
+
+TEST(ShiftJis, ConvertsAndRefuses) {
+  EXPECT_EQ(sjis("abc"), "abc");
+  EXPECT_EQ(sjis("曲"), "\x8b\xc8");
+  EXPECT_EQ(sjis("ｱ"), "\xb1");
+  EXPECT_FALSE(zn::utf8_to_sjis("😀"));
+  EXPECT_FALSE(zn::utf8_to_sjis("\xff"));  // not UTF-8
+  EXPECT_EQ(zn::sjis_length("音楽デー"), 8u);
+}
+
+TEST(TitleText, FullWidthCharacters) {
+  struct Case { std::string in; std::string out; };
+  const Case cases[] = {
+      {"abc", "ａｂｃ"},
+      {"", ""},
+      {"\\~", "￥～"},
+      {"A-Z 0?", "Ａ－Ｚ　０？"},
+      {"\t\x7f", "　　"},                      // control characters and DEL give spaces
+      {sjis("曲名"), "曲名"},                   // double-byte characters are copied
+      {sjis("ｶﾞ"), "カ゛"},                      // half-width katakana become full width
+      {sjis("曲") + "\x8b", "曲"},              // a lone lead byte at the end is dropped
+      {std::string(40, 'x'), std::string()},   // cut to 32 characters (filled in below)
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.out;
+    if (c.in.size() == 40) {
+      for (int i = 0; i < 32; ++i) expected += "ｘ";
+    }
+    EXPECT_EQ(title(c.in), expected + spaces(21)) << c.in;
+  }
+  // Every character is two bytes: 32 characters and the padding make 106 bytes.
+  EXPECT_EQ(make_title_text(std::string(40, 'x')).size(), 106u);
+  EXPECT_EQ(make_title_text("abc").substr(0, 6), "\x82\x81\x82\x82\x82\x83");
+}
+
+TEST(ValidateOptions, MessagesInOrder) {
+  struct Case { std::string music, pcm; std::int32_t master, coefficient; std::string_view message; };
+  const Case cases[] = {
+      {"", "MIDI_ZN3", 375, 0, zn::msg::kEnterMusicName},
+      {"", "123456789", 2000, 300, zn::msg::kEnterMusicName},  // the File Name is checked first
+      {"12345678", "MIDI_ZN3", 375, 0, ""},
+      {"123456789", "MIDI_ZN3", 375, 0, zn::msg::kMusicNameTooLong},
+      {"音楽デー", "MIDI_ZN3", 375, 0, ""},                     // four double-byte characters: 8 bytes
+      {"音楽データ", "MIDI_ZN3", 375, 0, zn::msg::kMusicNameTooLong},
+      {"abcdefg曲", "MIDI_ZN3", 375, 0, zn::msg::kMusicNameTooLong},
+      {"SONG", "123456789", 2000, 300, zn::msg::kPcmNameTooLong},
+      {"SONG", "", 1000, 255, ""},
+      {"SONG", "", 1001, 255, zn::msg::kMasterVolumeRange},
+      {"SONG", "", 1001, 256, zn::msg::kMasterVolumeRange},
+      {"SONG", "", 1000, 256, zn::msg::kVolumeCoefficientRange},
+      {"SONG", "", -5000, -300, ""},                            // only the upper limits are checked
+  };
+  for (const auto& c : cases) {
+    ConvertOptions options;
+    options.music_name = c.music;
+    options.pcm_set_name = c.pcm;
+    options.master_volume = c.master;
+    options.volume_coefficient = c.coefficient;
+    EXPECT_EQ(validate_options(options), c.message) << c.music << " " << c.pcm << " " << c.master;
+  }
+}
+
+TEST(ValidateOptions, NamesAreUpperCasedAndAnEmptyPcmNameTakesTheFileName) {
+  ConvertOptions options;
+  options.music_name = "song曲";
+  options.pcm_set_name = "";
+  ASSERT_EQ(validate_options(options), "");
+  EXPECT_EQ(options.music_name, "SONG曲");
+  EXPECT_EQ(options.pcm_set_name, "SONG曲");
+
+  options.music_name = "tune";
+  options.pcm_set_name = "kit_a";
+  ASSERT_EQ(validate_options(options), "");
+  EXPECT_EQ(options.pcm_set_name, "KIT_A");
+}
+
+}  // namespace
