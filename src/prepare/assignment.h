@@ -3,6 +3,7 @@
 // the PCM part by default, whole segments moved to the FM or PSG part where the PCM part is over
 // its "SCC Priority".
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,13 +18,70 @@ struct PartMap {
   std::int32_t frame_count = 0;  // F: frames 0..F-1, F-1 = frame of the song's last channel event
   // part[c][f]: 0 PCM part, 1 FM part, 2 PSG part (ddd::kPart*). Channel 10 stays 0.
   std::array<std::vector<std::uint8_t>, 16> part;
+
+  // The part of channel c in frame f (the PCM part outside the map).
+  int part_of(int c, std::int64_t f) const {
+    return f >= 0 && static_cast<std::size_t>(f) < part[c].size() ? part[c][static_cast<std::size_t>(f)] : 0;
+  }
+};
+
+// The assignment looks at frames 0..kAnalysedFrames-1 only. Events later than that still count in the
+// pronunciation check, but the event conversion stops the song long before (at frame 216001).
+inline constexpr std::int32_t kAnalysedFrames = 262144;
+
+// A stretch of one channel's timeline between silences longer than its continuity setting.
+struct Segment {
+  std::int32_t channel = 0;
+  std::int32_t start = 0;     // first frame
+  std::int32_t end = 0;       // frame after the last one
+  std::int32_t max_poly = 0;  // the most notes the channel sounds at once in the segment (>= 1)
+  std::int32_t loudness = 0;  // the loudest note-on of the segment
+};
+
+// What the frame scan and the segmentation learn about every melodic channel.
+struct FrameAnalysis {
+  std::int32_t frame_count = 0;
+  struct Channel {
+    std::vector<std::int32_t> poly;      // most notes sounding at any moment of the frame
+    std::vector<std::int32_t> window;    // largest poly over the next T frames within the segment
+    std::vector<std::int32_t> segment;   // index into `segments`, -1 outside segments
+    std::vector<std::uint8_t> program;   // program after the frame's events
+  };
+  std::array<Channel, 16> channels;
+  std::vector<Segment> segments;
 };
 
 // Empties the timelines of the channels whose box is off: they take no part in the conversion.
+// (assign_parts and convert_events also pass over unchecked channels by themselves.)
 void drop_unchecked_channels(const PrepareOptions& options, MidiSong& song);
 
-// Returns an empty text or the pronunciation-error message.
+// The frame scan and the segmentation. Returns an empty text or the pronunciation-error message.
+std::string analyse_frames(const MidiSong& song, const PrepareOptions& options, const Settings& settings,
+                           FrameAnalysis& analysis);
+
+// Moves segments off the PCM part, best candidate first, until none fits anywhere.
+void assign_segments(const FrameAnalysis& analysis, const PrepareOptions& options, const Settings& settings,
+                     PartMap& parts);
+
+// Both of the above. Returns an empty text or the pronunciation-error message.
 std::string assign_parts(const MidiSong& song, const PrepareOptions& options, const Settings& settings,
                          PartMap& parts);
+
+// Helpers shared with the event conversion.
+
+// A settings value, or 0 where the index lies past the table.
+template <std::size_t N>
+std::uint32_t table_value(const std::array<std::uint32_t, N>& table, std::uint64_t index) {
+  return index < N ? table[index] : 0;
+}
+
+// Truncates toward zero, saturating at the int64 range; NaN gives 0.
+std::int64_t truncate_to_int64(double x);
+
+// The loudness of a melodic note: the integer part of
+// v^2 x level x base volume x tone volume x option volume x 0.065535 / peak, in doubles in that order
+// (the integer products overflow 64 bits at high option volumes).
+std::int64_t melodic_note_level(int velocity, std::int64_t level, std::uint32_t base_volume,
+                                std::uint32_t tone_volume, std::int32_t option_volume, std::int64_t peak);
 
 }  // namespace zn::prepare
