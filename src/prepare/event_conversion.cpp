@@ -1,11 +1,456 @@
 #include "prepare/event_conversion.h"
 
+#include <algorithm>
+#include <initializer_list>
+
+#include "common/ddd_format.h"
+#include "common/messages.h"
+
 namespace zn::prepare {
 
-// TODO(event conversion stage).
-std::string convert_events(const MidiSong&, const PartMap&, const PrepareOptions&, const Settings&, DddFile&) {
+namespace {
+
+constexpr int kDrumChannel = 9;
+constexpr int kSlotsPerPart = 16;       // slot positions per part code (PCM 0-15, FM 16-31, PSG 32-47)
+constexpr int kFmSlots = 16;
+constexpr int kPsgSlots = 8;
+constexpr int kPsgVoices = 3;
+constexpr int kPcmSlots = 4;            // the PCM part's voices without drum channels
+constexpr std::int32_t kReleaseFrames = 32;  // a released PCM slot becomes long free after this
+constexpr std::uint32_t kNoFmDrum = 9;       // "* FM drums conversion" values from here on: not played
+constexpr std::uint32_t kNoPcmDrum = 99;     // "* PCM drums conversion" values from here on: not played
+constexpr std::uint32_t kConcertSnare = 24;  // PCM drum value of the concert snare
+constexpr std::int32_t kBendCentre = 8192;
+constexpr std::int32_t kFullVolume = 255;
+
+std::uint8_t byte(std::int64_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+std::int64_t clamp_volume(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 255); }
+
+struct ChannelState {
+  std::uint8_t program = 0;
+  std::int64_t volume = 100;      // controller 7
+  std::int64_t expression = 127;  // controller 11
+  std::int32_t volume_byte = kFullVolume;
+  std::int32_t bend = kBendCentre;
+  std::int32_t bend_range = 2;
+  std::int32_t param_high = 0;  // selected parameter: 256 + n registered, 512 + n non-registered
+  std::int32_t param_low = 0;
+  std::int32_t current_note = -1;
+  // 0 none; 1 controller 84 names the sounding note (the next note continues it); 2 another note;
+  // 3 the first note-on after the controller has been seen.
+  int portamento_state = 0;
+  std::uint8_t portamento_source = 0;
+  std::uint8_t portamento_target = 0;
+  std::uint8_t portamento_slot = 0;
+  std::uint8_t latest_slot = 0;
+};
+
+struct PcmSlot {
+  bool keyed = false;  // a note sounds
+  std::uint8_t note = 0;
+  int channel = 0;
+  // frame x 16 + channel of the last note-on; 0 for a slot never used; -1 once long free.
+  std::int64_t stamp = 0;
+  std::int32_t countdown = 0;  // from -32 up to 0 after a release
+};
+
+struct VoiceSlot {
+  bool busy = false;
+  int last_channel = -1;
+};
+
+struct PendingNote {
+  std::uint8_t note;
+  int channel;
+  int part;
+  int slot;  // -1: a note that continues a portamento and holds no slot of its own
+};
+
+struct Position {
+  int channel = -1;  // the channel that last started a note here
+  std::int32_t bend = kBendCentre;
+  std::int32_t volume = kFullVolume;
+};
+
+struct DrumChannel {
+  int kind = -1;
+  std::int64_t last_hit = -1;
+};
+
+// The PCM drum kind: sounds that share a kind share a drum channel and cut each other.
+int drum_kind(std::uint32_t x) {
+  if (x == 1) return 0;
+  if (x == 3) return 2;
+  if (x >= 4 && x <= 6) return 4;
+  if (x >= 7 && x <= 10) return 8;
+  if (x >= 11 && x <= 16) return 13;
+  return static_cast<int>(x);
+}
+
+class Converter {
+ public:
+  Converter(const MidiSong& song, const PartMap& parts, const PrepareOptions& options, const Settings& settings,
+            std::vector<std::uint8_t>& out)
+      : song_(song), parts_(parts), options_(options), s_(settings), out_(out),
+        drum_channels_(options.pcm_drum_channels()), pcm_voices_(kPcmSlots - drum_channels_),
+        fm_voices_(options.fm_channels()) {
+    drums_.resize(static_cast<std::size_t>(std::max(drum_channels_, 0)));
+  }
+
+  // Runs the main pass; returns whether the song was stopped at the last allowed frame.
+  bool run() {
+    static const std::vector<ChannelEvent> kNone;
+    std::array<const std::vector<ChannelEvent>*, 16> timelines{};
+    std::array<std::size_t, 16> next{};
+    for (int c = 0; c < 16; ++c) timelines[c] = options_.channels[c] ? &song_.timelines[c] : &kNone;
+
+    for (std::int64_t f = 0;; ++f) {
+      frame_ = f;
+      for (bool any = true; any;) {
+        any = false;
+        for (int c = 0; c < 16; ++c) {
+          const auto& tl = *timelines[c];
+          if (next[c] < tl.size() && tl[next[c]].frame <= f) {
+            handle(c, tl[next[c]]);
+            ++next[c];
+            any = true;
+          }
+        }
+      }
+      end_of_frame();
+      bool done = true;
+      for (int c = 0; c < 16; ++c) done = done && next[c] >= timelines[c]->size();
+      if (done) return false;
+      if (f >= ddd::kLastFrame) return true;
+      out_.push_back(ddd::kEndOfFrame);
+      for (auto& slot : pcm_)
+        if (slot.countdown < 0 && ++slot.countdown == 0) slot.stamp = -1;
+    }
+  }
+
+  // The message of the pass (the last one raised), else the bookkeeping check of FM and PSG notes.
+  std::string result() const {
+    if (!message_.empty()) return message_;
+    const bool unbalanced = fm_psg_error_ || !pending_.empty() || matched_offs_ != fm_psg_ons_;
+    if (unbalanced && !options_.error_skip) return std::string(msg::kFmPsgConvertError1);
+    return {};
+  }
+
+ private:
+  void emit(std::initializer_list<std::uint8_t> bytes) { out_.insert(out_.end(), bytes); }
+  void raise(std::string_view message) { message_ = std::string(message); }
+
+  void handle(int c, const ChannelEvent& ev) {
+    ChannelState& ch = ch_[c];
+    switch (ev.status) {
+      case 0xB0: controller(ch, c, ev.data1, ev.data2); break;
+      case 0xC0: ch.program = ev.data1; break;
+      case 0xE0: ch.bend = ev.data2 * 128 + ev.data1; break;
+      case 0x80: note_off(ch, c, ev.data1); break;
+      case 0x90:
+        if (ev.data2 == 0) {
+          note_off(ch, c, ev.data1);
+        } else if (c == kDrumChannel) {
+          drum(ev);
+        } else {
+          note_on(ch, c, ev);
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void controller(ChannelState& ch, int c, std::uint8_t number, std::uint8_t value) {
+    switch (number) {
+      case 7:
+      case 11: {
+        (number == 7 ? ch.volume : ch.expression) = value;
+        const std::int64_t peak = song_.channel_peak[c];
+        if (peak == 0) {
+          ch.volume_byte = 0;
+        } else {
+          const std::int64_t level = ch.volume * ch.volume * ch.expression * ch.expression;
+          ch.volume_byte = static_cast<std::int32_t>(
+              clamp_volume(truncate_to_int64(static_cast<double>(level) * 255.9 / static_cast<double>(peak))));
+        }
+        break;
+      }
+      case 99: ch.param_high = 512 + value; break;
+      case 98: ch.param_low = 512 + value; break;
+      case 101: ch.param_high = 256 + value; break;
+      case 100: ch.param_low = 256 + value; break;
+      case 6:
+        if (ch.param_high == 256 && ch.param_low == 256) ch.bend_range = value;
+        break;
+      case 5: portamento_time_ = value; break;
+      case 84:
+        ch.portamento_source = value;
+        ch.portamento_state = value == ch.current_note ? 1 : 2;
+        break;
+      default: break;
+    }
+  }
+
+  void note_on(ChannelState& ch, int c, const ChannelEvent& ev) {
+    const std::uint8_t note = ev.data1;
+    ch.current_note = note;
+    const std::uint32_t tone = table_value(s_.tone_conversion, ch.program);
+    const std::int64_t base =
+        std::min<std::int64_t>(melodic_note_level(ev.data2, song_.channel_peak[c],
+                                                  table_value(s_.tone_base_volume, ch.program),
+                                                  table_value(s_.tone_volume, tone), options_.melody_volume,
+                                                  song_.melodic_peak) / 256,
+                               255);
+    const int part = parts_.part_of(c, frame_);
+    if (part == ddd::kPartPcm) {
+      pcm_note_on(ch, c, note, tone, base);
+    } else {
+      voice_note_on(ch, c, part, note, tone, base);
+    }
+    if (ch.portamento_state != 0) ch.portamento_state = 3;
+  }
+
+  void pcm_note_on(ChannelState& ch, int c, std::uint8_t note, std::uint32_t tone, std::int64_t base) {
+    if (ch.portamento_state == 1) {
+      ch.portamento_target = note;
+      ch.portamento_slot = ch.latest_slot;
+      return;
+    }
+    if (pcm_voices_ <= 0) {
+      raise(msg::kPcmConvertError);
+      return;
+    }
+    const int s = choose_pcm_slot();
+    emit({ddd::kPcmNoteOn, byte(s), byte(tone), note, byte(clamp_volume(base))});
+    PcmSlot& slot = pcm_[s];
+    slot.keyed = true;
+    slot.note = note;
+    slot.channel = c;
+    slot.stamp = frame_ * 16 + c;
+    slot.countdown = 0;
+    started(ch, c, ddd::kPartPcm, s, note);
+  }
+
+  // Long free first (lowest number), then the free slot that started longest ago (never-used slots
+  // first), else the oldest sounding note is cut.
+  int choose_pcm_slot() const {
+    for (int s = 0; s < pcm_voices_; ++s)
+      if (pcm_[s].stamp < 0) return s;
+    int best = -1;
+    for (int s = 0; s < pcm_voices_; ++s)
+      if (!pcm_[s].keyed && (best < 0 || pcm_[s].stamp < pcm_[best].stamp)) best = s;
+    if (best >= 0) return best;
+    best = 0;
+    for (int s = 1; s < pcm_voices_; ++s)
+      if (pcm_[s].stamp < pcm_[best].stamp) best = s;
+    return best;
+  }
+
+  void voice_note_on(ChannelState& ch, int c, int part, std::uint8_t note, std::uint32_t tone, std::int64_t base) {
+    ++fm_psg_ons_;
+    if (ch.portamento_state == 1) {
+      ch.portamento_target = note;
+      ch.portamento_slot = ch.latest_slot;
+      pending_.push_back(PendingNote{note, c, part, -1});
+      return;
+    }
+    const bool fm = part == ddd::kPartFm;
+    VoiceSlot* slots = fm ? fm_.data() : psg_.data();
+    const int count = fm ? kFmSlots : kPsgSlots;
+    const int voices = fm ? fm_voices_ : kPsgVoices;
+    // A channel gets back the slot it last used where it can, else the lowest free one.
+    int s = -1;
+    for (int i = count - 1; i >= 0 && s < 0; --i)
+      if (!slots[i].busy && slots[i].last_channel == c) s = i;
+    for (int i = 0; i < count && s < 0; ++i)
+      if (!slots[i].busy) s = i;
+    if (s < 0 || s >= voices) {
+      raise(fm ? msg::kFmConvertError : msg::kPsgConvertError);
+      return;
+    }
+    if (fm) {
+      const std::uint32_t instrument = table_value(s_.fm_sound_conversion, tone);
+      const std::int64_t volume = std::min<std::int64_t>(
+          base * options_.fm_volume * static_cast<std::int64_t>(table_value(s_.fm_sound_volume, instrument)) / 10000,
+          255);
+      emit({ddd::kFmNoteOn, byte(s), byte(instrument), note, byte(clamp_volume(volume))});
+    } else {
+      const std::int64_t volume = std::min<std::int64_t>(base * options_.psg_volume / 100, 255);
+      emit({ddd::kPsgNoteOn, byte(s), byte(tone), note, byte(clamp_volume(volume))});
+    }
+    slots[s].busy = true;
+    slots[s].last_channel = c;
+    pending_.push_back(PendingNote{note, c, part, s});
+    started(ch, c, part, s, note);
+  }
+
+  void started(ChannelState& ch, int c, int part, int s, std::uint8_t note) {
+    ch.latest_slot = static_cast<std::uint8_t>(s);
+    positions_[part * kSlotsPerPart + s].channel = c;
+    if (ch.portamento_state == 2) {
+      ch.portamento_target = note;
+      ch.portamento_slot = static_cast<std::uint8_t>(s);
+    }
+  }
+
+  void note_off(ChannelState& ch, int c, std::uint8_t note) {
+    if (c == kDrumChannel) return;
+    ch.current_note = -1;
+    const auto pending = std::find_if(pending_.begin(), pending_.end(),
+                                      [&](const PendingNote& p) { return p.note == note && p.channel == c; });
+    const int part = parts_.part_of(c, frame_);
+    if (part == ddd::kPartPcm) {
+      for (int s = 0; s < pcm_voices_; ++s) {
+        PcmSlot& slot = pcm_[s];
+        if (slot.keyed && slot.note == note && slot.channel == c) {
+          emit({ddd::kPcmNoteOff, byte(s)});
+          slot.keyed = false;
+          slot.countdown = -kReleaseFrames;
+          return;
+        }
+      }
+      if (pending != pending_.end()) raise(msg::kFmPsgConvertError2);
+      return;
+    }
+    if (pending == pending_.end()) {
+      fm_psg_error_ = true;
+      return;
+    }
+    ++matched_offs_;
+    const PendingNote entry = *pending;
+    pending_.erase(pending);
+    if (entry.slot < 0) return;
+    // The note is closed on the part it was started on.
+    const bool fm = entry.part == ddd::kPartFm;
+    VoiceSlot& slot = fm ? fm_[entry.slot] : psg_[entry.slot];
+    emit({fm ? ddd::kFmNoteOff : ddd::kPsgNoteOff, byte(entry.slot)});
+    if (!slot.busy) fm_psg_error_ = true;
+    slot.busy = false;
+  }
+
+  std::int64_t drum_volume(const ChannelEvent& ev, std::uint32_t table_volume, std::int32_t option_volume) const {
+    double x = static_cast<double>(ev.data2) * ev.data2;
+    x *= static_cast<double>(ev.note_level);
+    x *= table_volume;
+    x *= option_volume;
+    x *= 6.5535;
+    x /= static_cast<double>(song_.drum_peak);
+    return std::min<std::int64_t>(truncate_to_int64(x) / 256, 255);
+  }
+
+  void drum(const ChannelEvent& ev) {
+    const std::uint8_t note = ev.data1;
+    if (options_.fm_drum) {
+      const std::uint32_t d = table_value(s_.fm_drums_conversion, note);
+      if (d >= kNoFmDrum) return;
+      const std::int64_t volume =
+          drum_volume(ev, table_value(s_.fm_drums_volume, note), options_.fm_drum_volume);
+      emit({static_cast<std::uint8_t>(ddd::kFmDrumHit + d), byte(clamp_volume(volume))});
+      return;
+    }
+    if (drum_channels_ <= 0) return;
+    std::uint32_t x = table_value(s_.pcm_drums_conversion, note);
+    if (x >= kNoPcmDrum) return;
+    const std::int64_t volume =
+        drum_volume(ev, table_value(s_.pcm_drums_volume, note), options_.pcm_drum_volume);
+    const int kind = drum_kind(x);
+    int channel = -1;
+    for (int t = 0; t < drum_channels_ && channel < 0; ++t)
+      if (drums_[t].kind == kind) channel = t;
+    if (channel < 0) {
+      channel = 0;
+      for (int t = 1; t < drum_channels_; ++t)
+        if (drums_[t].last_hit < drums_[channel].last_hit) channel = t;
+    }
+    if (options_.concert_sd && (x == 2 || x == 3)) x = kConcertSnare;
+    drums_[channel].kind = kind;
+    drums_[channel].last_hit = frame_;
+    emit({static_cast<std::uint8_t>(ddd::kPcmDrumHit + 8 - drum_channels_ + channel),
+          byte(table_value(s_.pcm_drums_number, x)), byte(clamp_volume(volume)),
+          byte(table_value(s_.pcm_drums_pitch, x))});
+  }
+
+  void end_of_frame() {
+    for (int c = 0; c < 16; ++c) {
+      ChannelState& ch = ch_[c];
+      if (ch.portamento_state == 0) continue;
+      emit({static_cast<std::uint8_t>(ddd::kPortamento + parts_.part_of(c, frame_)), ch.portamento_slot,
+            ch.portamento_source, ch.portamento_target, byte(portamento_time_)});
+      ch.portamento_state = 0;
+    }
+    for (int p = 0; p < 3 * kSlotsPerPart; ++p) {
+      Position& pos = positions_[p];
+      if (pos.channel < 0) continue;
+      const ChannelState& ch = ch_[pos.channel];
+      const auto part = static_cast<std::uint8_t>(p / kSlotsPerPart);
+      const auto slot = static_cast<std::uint8_t>(p % kSlotsPerPart);
+      if (ch.bend != pos.bend) {
+        emit({static_cast<std::uint8_t>(ddd::kPitchBend + part), slot, byte(ch.bend_range), byte(ch.bend & 0x7F),
+              byte(ch.bend >> 7)});
+        pos.bend = ch.bend;
+      }
+      if (ch.volume_byte != pos.volume) {
+        emit({static_cast<std::uint8_t>(ddd::kChannelVolume + part), slot, byte(ch.volume_byte)});
+        pos.volume = ch.volume_byte;
+      }
+    }
+  }
+
+  const MidiSong& song_;
+  const PartMap& parts_;
+  const PrepareOptions& options_;
+  const Settings& s_;
+  std::vector<std::uint8_t>& out_;
+  const int drum_channels_;
+  const int pcm_voices_;
+  const int fm_voices_;
+
+  std::int64_t frame_ = 0;
+  std::array<ChannelState, 16> ch_{};
+  std::int32_t portamento_time_ = 0;  // the latest controller 5 of any channel
+  std::array<PcmSlot, kPcmSlots> pcm_{};
+  std::array<VoiceSlot, kFmSlots> fm_{};
+  std::array<VoiceSlot, kPsgSlots> psg_{};
+  std::vector<DrumChannel> drums_;
+  std::vector<PendingNote> pending_;  // FM and PSG notes started and not yet released, in start order
+  std::array<Position, 3 * kSlotsPerPart> positions_{};
+  std::int64_t fm_psg_ons_ = 0;
+  std::int64_t matched_offs_ = 0;
+  bool fm_psg_error_ = false;
+  std::string message_;
+};
+
+}  // namespace
+
+std::string convert_events(const MidiSong& song, const PartMap& parts, const PrepareOptions& options,
+                           const Settings& settings, DddFile& ddd) {
+  ddd = DddFile{};
+  ddd::Header header;
+  header.tempo_x4096 = std::min<std::uint32_t>(song.song_tempo_x4096(), 0xFFFFF);
+  for (int i = 0; i < 6; ++i) header.fm_drum_registers[i] = byte(settings.fm_drums_register[i]);
+  header.fm_drum_flag = options.fm_drum ? 1 : 0;
+  header.pcm_drum_mask = ddd::pcm_drum_mask(options.pcm_drum_channels());
+  const auto head = ddd::encode_header(header);
+
+  std::size_t events = 0;
+  for (const auto& tl : song.timelines) events += tl.size();
+  ddd.bytes.reserve(head.size() + events * 5 + 4096);
+  ddd.bytes.assign(head.begin(), head.end());
+
+  Converter converter(song, parts, options, settings, ddd.bytes);
+  const bool overflow = converter.run();
+  std::string message = converter.result();
+  if (!message.empty()) {
+    ddd = DddFile{};
+    return message;
+  }
+  ddd.bytes.insert(ddd.bytes.end(), ddd::kTrailerFrameEnds, ddd::kEndOfFrame);
+  ddd.bytes.push_back(ddd::kEndOfData);
+  ddd.time_overflow = overflow;
   return {};
 }
+
 std::string ddd_path(const std::string& midi_path) {
   return midi_path.substr(0, midi_path.size() >= 4 ? midi_path.size() - 4 : 0) + ".ddd";
 }
