@@ -4,7 +4,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfltk1.3-dev libfontconfig-dev libpng-dev libx11-dev xvfb xauth fonts-ipafont-gothic
 # Node.js and npm (for the MML compiler test) come from Debian unless the machine already has them.
 NODE_PACKAGES = nodejs npm
 DEMO_DIR   ?= demo-output
@@ -64,3 +64,7 @@ example: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_DIR)
+
+# Pictures of both dialog windows for the README (docs/*.png), taken on a virtual X display.
+screenshots: build
+	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/dialog_screenshots docs

@@ -67,7 +67,7 @@ std::string music_name_from_path(std::string_view path) {
 
 ConvertDialog::ConvertDialog()
     : message_box_(show_message_box), chooser_(choose_ddd_file), runner_(convert::run_convert) {
-  window_ = std::make_unique<Fl_Double_Window>(480, 318, kConvertCaption);
+  window_ = std::make_unique<Fl_Double_Window>(490, 318, kConvertCaption);
 
   auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
     auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
@@ -91,34 +91,34 @@ ConvertDialog::ConvertDialog()
     return button;
   };
 
-  add_edit(id::kDddFile, 130, 12, 270, "DDD File", "");
-  add_button(id::kBrowse, 406, 9, 62, "参照")->callback([](Fl_Widget*, void* self) {
+  add_edit(id::kDddFile, 140, 12, 260, "DDD File", "");
+  add_button(id::kBrowse, 406, 9, 72, "参照")->callback([](Fl_Widget*, void* self) {
     static_cast<ConvertDialog*>(self)->browse();
   }, this);
-  add_edit(id::kTitleName, 130, 44, 338, "Title Name", "");
-  add_edit(id::kFileName, 130, 76, 120, "File Name", "");
-  add_edit(id::kPcmDrums, 130, 108, 120, "PCM Drums", "MIDI_ZN3");
+  add_edit(id::kTitleName, 140, 44, 338, "Title Name", "");
+  add_edit(id::kFileName, 140, 76, 120, "File Name", "");
+  add_edit(id::kPcmDrums, 140, 108, 120, "PCM Drums", "MIDI_ZN3");
 
-  add_edit(id::kMasterVolume, 130, 148, 70, "Master Volume", "375");
-  add_edit(id::kVolumeCoefficient, 130, 180, 70, "Volume Coefficient", "0");
-  add_edit(id::kMusicPlayTime, 130, 212, 70, "Music Play Time", "600");
-  add_edit(id::kReleaseTime, 130, 244, 70, "Release Time", "60");
+  add_edit(id::kMasterVolume, 140, 148, 70, "Master Volume", "375");
+  add_edit(id::kVolumeCoefficient, 140, 180, 70, "Volume Coefficient", "0");
+  add_edit(id::kMusicPlayTime, 140, 212, 70, "Music Play Time", "600");
+  add_edit(id::kReleaseTime, 140, 244, 70, "Release Time", "60");
 
-  auto* options = new Fl_Group(270, 140, 198, 130, "Options");
+  auto* options = new Fl_Group(280, 140, 198, 130, "Options");
   options->box(FL_ENGRAVED_FRAME);
   options->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
   options->labelsize(kTextSize);
   options->labelfont(FL_HELVETICA_BOLD);
-  add_check(id::kErrorSkip, 282, 162, 180, "Error Skip", false);
-  add_check(id::kFluctuation, 282, 187, 180, "Fluctuation", true);
-  add_check(id::kVolFluctuation, 282, 212, 180, "Vol Fluctuation", false);
-  add_check(id::kDataCompression, 282, 237, 180, "Data Compression", false);
+  add_check(id::kErrorSkip, 292, 162, 180, "Error Skip", false);
+  add_check(id::kFluctuation, 292, 187, 180, "Fluctuation", true);
+  add_check(id::kVolFluctuation, 292, 212, 180, "Vol Fluctuation", false);
+  add_check(id::kDataCompression, 292, 237, 180, "Data Compression", false);
   options->end();
 
-  add_button(id::kConvert, 270, 280, 95, "Convert")->callback([](Fl_Widget*, void* self) {
+  add_button(id::kConvert, 280, 280, 95, "Convert")->callback([](Fl_Widget*, void* self) {
     static_cast<ConvertDialog*>(self)->convert();
   }, this);
-  add_button(id::kEnd, 373, 280, 95, "End")->callback([](Fl_Widget*, void* self) {
+  add_button(id::kEnd, 383, 280, 95, "End")->callback([](Fl_Widget*, void* self) {
     static_cast<ConvertDialog*>(self)->window_->hide();
   }, this);
 
@@ -161,6 +161,10 @@ std::string ConvertDialog::read_options(convert::ConvertOptions& options) const 
   // The edit holds UTF-8; the player header and the MML texts take the title in Shift-JIS.
   const std::optional<std::string> title = utf8_to_sjis(text(id::kTitleName));
   if (!title) return std::string(msg::kTitleNotShiftJis);
+  // Both names end up on the MSX side too (the sequence file names its PCM file).
+  if (!utf8_to_sjis(text(id::kFileName)) || !utf8_to_sjis(text(id::kPcmDrums))) {
+    return std::string(msg::kNameNotShiftJis);
+  }
   options = convert::ConvertOptions{};
   options.ddd_path = text(id::kDddFile);
   options.title = *title;

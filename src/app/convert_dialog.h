@@ -68,8 +68,8 @@ class ConvertDialog {
   Fl_Input* edit(int id) const;              // nullptr when `id` is not an edit
   Fl_Check_Button* check_box(int id) const;  // nullptr when `id` is not a check box
 
-  // The options record as the controls hold it now, or the message that stops it (a title that
-  // Shift-JIS cannot hold).
+  // The options record as the controls hold it now, or the message that stops it (a title or a
+  // name that Shift-JIS cannot hold).
   std::string read_options(convert::ConvertOptions& options) const;
 
   // Defaults: show_message_box, choose_ddd_file and convert::run_convert.

@@ -46,9 +46,10 @@ void use_japanese_font() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Fixed-pitch Gothic first: it matches the narrow look of the original Windows dialog font.
-  static constexpr std::array<const char*, 6> kFamilies{
-      "IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "Noto Sans JP", "VL Gothic", "TakaoGothic"};
+  // Proportional Gothic faces first: they keep the English labels as narrow as the layout needs.
+  static constexpr std::array<const char*, 7> kFamilies{"IPAPGothic",   "Noto Sans CJK JP", "Noto Sans JP",
+                                                        "VL PGothic",   "TakaoPGothic",     "IPAGothic",
+                                                        "VL Gothic"};
   if (FcInit() == FcFalse) return;
   for (const char* family : kFamilies) {
     if (!font_family_installed(family)) continue;

@@ -60,7 +60,7 @@ Fl_Group* frame(int x, int y, int w, int h, const char* label) {
 }  // namespace
 
 PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare::run_batch) {
-  window_ = std::make_unique<DropWindow>(620, 432, kPrepareCaption);
+  window_ = std::make_unique<DropWindow>(640, 432, kPrepareCaption);
   window_->on_drop = [this](std::string_view text) { files_dropped(text); };
 
   auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
@@ -79,13 +79,13 @@ PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare
     return box;
   };
   auto add_button = [this](int control, int x, int y, const char* label) {
-    auto* button = new Fl_Button(x, y, 90, 28, label);
+    auto* button = new Fl_Button(x, y, 95, 28, label);
     button->labelsize(kTextSize);
     controls_[static_cast<std::size_t>(control - id::kFirst)] = button;
     return button;
   };
 
-  auto* list = new Fl_Browser(10, 28, 600, 134, "ここに FILE を DROP");
+  auto* list = new Fl_Browser(10, 28, 620, 134, "ここに FILE を DROP");
   list->align(FL_ALIGN_TOP_LEFT);
   list->labelsize(kTextSize);
   list->textsize(kTextSize);
@@ -94,29 +94,29 @@ PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare
   controls_[id::kFileList - id::kFirst] = list;
 
   Fl_Group* volumes = frame(10, 172, 215, 152, "Volume ( % )");
-  add_edit(id::kMelodyVolume, 150, 196, 60, "MIDI melody part", "100");
-  add_edit(id::kPcmDrumVolume, 150, 221, 60, "PCM drum", "80")->deactivate();
-  add_edit(id::kFmVolume, 150, 246, 60, "FM part", "80");
-  add_edit(id::kFmDrumVolume, 150, 271, 60, "FM drum", "50");
-  add_edit(id::kPsgVolume, 150, 296, 60, "PSG part", "50");
+  add_edit(id::kMelodyVolume, 156, 196, 60, "MIDI melody part", "100");
+  add_edit(id::kPcmDrumVolume, 156, 221, 60, "PCM drum", "80")->deactivate();
+  add_edit(id::kFmVolume, 156, 246, 60, "FM part", "80");
+  add_edit(id::kFmDrumVolume, 156, 271, 60, "FM drum", "50");
+  add_edit(id::kPsgVolume, 156, 296, 60, "PSG part", "50");
   volumes->end();
 
   Fl_Group* parts = frame(233, 172, 182, 152, "Parts");
-  add_edit(id::kPcmDrums, 345, 196, 55, "PCM drums", "0")->deactivate();
-  add_edit(id::kSccPriority, 345, 221, 55, "SCC Priority", "3");
-  add_edit(id::kPlayTime, 345, 246, 55, "Play time", "600");
+  add_edit(id::kPcmDrums, 350, 196, 55, "PCM drums", "0")->deactivate();
+  add_edit(id::kSccPriority, 350, 221, 55, "SCC Priority", "3");
+  add_edit(id::kPlayTime, 350, 246, 55, "Play time", "600");
   add_check(id::kFmDrum, 243, 274, 160, "FM drum", true);
   add_check(id::kSynthBass, 243, 297, 160, "Synth Bass", true);
   parts->end();
 
-  Fl_Group* options = frame(423, 172, 187, 152, "Options");
-  add_check(id::kConcertSd, 433, 192, 85, "Concert SD", false)->deactivate();
-  add_check(id::kErrorSkip, 433, 214, 85, "Error Skip", false);
-  add_check(id::kFmStrict, 433, 236, 85, "FM strict", true);
-  add_check(id::kVolPriority, 433, 258, 170, "Vol Priority", false);
-  add_check(id::kFmPriority, 520, 192, 88, "FM Priority", false);
-  add_check(id::kPsgPriority, 520, 214, 88, "PSG Priority", false);
-  add_check(id::kPsgUse, 520, 236, 88, "PSG Use", false);
+  Fl_Group* options = frame(423, 172, 207, 152, "Options");
+  add_check(id::kConcertSd, 433, 192, 92, "Concert SD", false)->deactivate();
+  add_check(id::kErrorSkip, 433, 214, 92, "Error Skip", false);
+  add_check(id::kFmStrict, 433, 236, 92, "FM strict", true);
+  add_check(id::kVolPriority, 433, 258, 190, "Vol Priority", false);
+  add_check(id::kFmPriority, 530, 192, 96, "FM Priority", false);
+  add_check(id::kPsgPriority, 530, 214, 96, "PSG Priority", false);
+  add_check(id::kPsgUse, 530, 236, 96, "PSG Use", false);
   options->end();
 
   Fl_Group* channels = frame(10, 332, 405, 90, "MIDI channels");
@@ -134,10 +134,10 @@ PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare
   }, this);
   channels->end();
 
-  add_button(id::kConvert, 423, 352, "Convert")->callback([](Fl_Widget*, void* self) {
+  add_button(id::kConvert, 430, 352, "Convert")->callback([](Fl_Widget*, void* self) {
     static_cast<PrepareDialog*>(self)->convert();
   }, this);
-  add_button(id::kEnd, 520, 352, "End")->callback([](Fl_Widget*, void* self) {
+  add_button(id::kEnd, 535, 352, "End")->callback([](Fl_Widget*, void* self) {
     static_cast<PrepareDialog*>(self)->window_->hide();
   }, this);
 

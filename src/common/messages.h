@@ -49,6 +49,8 @@ inline constexpr std::string_view kTimeOverflow = "time overflow";
 // Converter: option validation.
 inline constexpr std::string_view kTitleNotShiftJis =
     "タイトルにShift-JISで表せない文字があります : title has a character Shift-JIS cannot hold";
+inline constexpr std::string_view kNameNotShiftJis =
+    "ファイル名にShift-JISで表せない文字があります : file name has a character Shift-JIS cannot hold";
 inline constexpr std::string_view kEnterMusicName = "音楽データ名を入力して下さい : enter the name of the music file";
 inline constexpr std::string_view kMusicNameTooLong =
     "音楽データ名が８文字を超えています : MUSIC file name exceeds 8 characters";

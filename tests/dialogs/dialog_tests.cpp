@@ -1,0 +1,602 @@
+// Both dialog windows driven for real on a (virtual) X display: clicks and file drops go through the
+// toolkit's own event dispatch, the conversions run through the real drivers.
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/convert_dialog.h"
+#include "app/prepare_dialog.h"
+#include "common/messages.h"
+#include "support/ddd_fixture.h"
+#include "support/midi_fixture.h"
+
+namespace zn::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pid = prepare_control;
+namespace cid = convert_control;
+
+struct Shown {
+  std::string caption;
+  std::string text;
+};
+
+// Records the message boxes a dialog would have shown.
+struct MessageBoxes {
+  std::vector<Shown> shown;
+  MessageBox box() {
+    return [this](const std::string& caption, const std::string& text) { shown.push_back({caption, text}); };
+  }
+};
+
+void show(Fl_Double_Window& window) {
+  window.show();
+  while (!window.visible()) Fl::wait(0.05);
+  Fl::check();
+}
+
+void point_at(const Fl_Widget& widget) {
+  Fl::e_x = widget.x() + widget.w() / 2;
+  Fl::e_y = widget.y() + widget.h() / 2;
+  Fl::e_x_root = widget.window()->x() + Fl::e_x;
+  Fl::e_y_root = widget.window()->y() + Fl::e_y;
+}
+
+// A left click on the middle of `widget`, dispatched to its window as the display would.
+void click(Fl_Widget* widget) {
+  ASSERT_NE(widget, nullptr);
+  point_at(*widget);
+  Fl::e_state = FL_BUTTON1;
+  Fl::handle(FL_PUSH, widget->window());
+  Fl::e_state = 0;
+  Fl::handle(FL_RELEASE, widget->window());
+}
+
+// A file drop over `target`: the drag is entered and released, then the dropped text is pasted to
+// whichever widget took the drop, as the toolkit's drag-and-drop receiver does.
+void drop(Fl_Widget& target, const std::string& text) {
+  Fl_Window* window = target.window();
+  point_at(target);
+  Fl::handle(FL_DND_ENTER, window);
+  Fl::handle(FL_DND_DRAG, window);
+  ASSERT_EQ(Fl::handle(FL_DND_RELEASE, window), 1) << "the window refused the drop";
+  Fl_Widget* taker = Fl::belowmouse();
+  ASSERT_NE(taker, nullptr);
+  std::string copy = text;
+  Fl::e_text = copy.data();
+  Fl::e_length = static_cast<int>(copy.size());
+  taker->handle(FL_PASTE);
+}
+
+std::vector<std::string> list_lines(const Fl_Browser& list) {
+  std::vector<std::string> lines;
+  for (int line = 1; line <= list.size(); ++line) lines.emplace_back(list.text(line));
+  return lines;
+}
+
+std::string file_uri(const fs::path& path) {
+  std::string uri = "file://";
+  for (char c : path.string()) {
+    if (c == ' ') uri += "%20";
+    else uri += c;
+  }
+  return uri;
+}
+
+std::vector<std::uint8_t> small_song() {
+  test::MidiFile midi;
+  midi.track().tempo(0, 500000).program(0, 0, 0).note_on(0, 0, 60, 100).note_off(480, 0, 60)
+      .note_on(480, 0, 64, 100).note_off(960, 0, 64);
+  return midi.bytes();
+}
+
+// Runs a test inside a fresh folder: the converter writes its files into the current folder.
+class InTempFolder {
+ public:
+  InTempFolder() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~InTempFolder() { fs::current_path(previous_); }
+  const test::TempDir& dir() const { return dir_; }
+
+ private:
+  test::TempDir dir_;
+  fs::path previous_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading what a drop delivers.
+
+TEST(DialogDrop, PathsAndFileUrisInDropOrder) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"file:///home/u/a%20b.mid\r\nfile:///home/u/c.mid\r\n", {"/home/u/a b.mid", "/home/u/c.mid"}},
+      {"/plain/one.mid\n/plain/two%20x.mid", {"/plain/one.mid", "/plain/two%20x.mid"}},
+      {"file://localhost/x/%E6%9B%B2.mid", {"/x/曲.mid"}},
+      {"file:/kde/style.mid\n\n", {"/kde/style.mid"}},
+      {"# comment\r\nfile:///a.mid\r\n", {"/a.mid"}},
+      {"file://otherhost/a.mid", {"file://otherhost/a.mid"}},
+      {"file:///a%2Eb%zz%4", {"/a.b%zz%4"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_dropped_paths(c.text), c.paths) << c.text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preparation dialog.
+
+class DialogPreparation : public ::testing::Test {
+ protected:
+  DialogPreparation() {
+    use_japanese_font();
+    dialog.set_message_box(boxes.box());
+    show(dialog.window());
+  }
+  Fl_Check_Button* box(int id) { return dialog.check_box(id); }
+  Fl_Input* edit(int id) { return dialog.edit(id); }
+
+  MessageBoxes boxes;
+  PrepareDialog dialog;
+};
+
+TEST_F(DialogPreparation, StartsWithEveryControlInItsInitialState) {
+  EXPECT_STREQ(dialog.window().label(), "Zn_Converter_preparation");
+  struct Edit {
+    int id;
+    const char* label;
+    const char* initial;
+    bool enabled;
+  };
+  const Edit edits[] = {
+      {pid::kMelodyVolume, "MIDI melody part", "100", true}, {pid::kPcmDrumVolume, "PCM drum", "80", false},
+      {pid::kFmVolume, "FM part", "80", true},               {pid::kFmDrumVolume, "FM drum", "50", true},
+      {pid::kPcmDrums, "PCM drums", "0", false},             {pid::kSccPriority, "SCC Priority", "3", true},
+      {pid::kPlayTime, "Play time", "600", true},            {pid::kPsgVolume, "PSG part", "50", true},
+  };
+  for (const Edit& e : edits) {
+    ASSERT_NE(edit(e.id), nullptr) << e.id;
+    EXPECT_STREQ(edit(e.id)->label(), e.label) << e.id;
+    EXPECT_STREQ(edit(e.id)->value(), e.initial) << e.id;
+    EXPECT_EQ(edit(e.id)->active() != 0, e.enabled) << e.id;
+  }
+  struct Check {
+    int id;
+    const char* label;
+    bool on;
+    bool enabled;
+  };
+  const Check checks[] = {
+      {pid::kConcertSd, "Concert SD", false, false}, {pid::kErrorSkip, "Error Skip", false, true},
+      {pid::kFmPriority, "FM Priority", false, true}, {pid::kFmDrum, "FM drum", true, true},
+      {pid::kSynthBass, "Synth Bass", true, true},    {pid::kVolPriority, "Vol Priority", false, true},
+      {pid::kFmStrict, "FM strict", true, true},      {pid::kPsgPriority, "PSG Priority", false, true},
+      {pid::kPsgUse, "PSG Use", false, true},         {pid::kAllChOn, "All Ch On", true, true},
+      {pid::kAllChOff, "All Ch Off", false, true},
+  };
+  for (const Check& c : checks) {
+    ASSERT_NE(box(c.id), nullptr) << c.id;
+    EXPECT_STREQ(box(c.id)->label(), c.label) << c.id;
+    EXPECT_EQ(box(c.id)->value() != 0, c.on) << c.id;
+    EXPECT_EQ(box(c.id)->active() != 0, c.enabled) << c.id;
+  }
+  for (int channel = 0; channel < 16; ++channel) {
+    EXPECT_EQ(box(pid::kChannel1 + channel)->label(), std::to_string(channel + 1));
+    EXPECT_EQ(box(pid::kChannel1 + channel)->value(), 1);
+  }
+  EXPECT_STREQ(dialog.control(pid::kFileList)->label(), "ここに FILE を DROP");
+  EXPECT_EQ(dialog.file_list_box().size(), 0);
+  EXPECT_STREQ(dialog.control(pid::kConvert)->label(), "Convert");
+  EXPECT_STREQ(dialog.control(pid::kEnd)->label(), "End");
+
+  // The defaults read back as the options record's defaults.
+  const prepare::PrepareOptions read = dialog.read_options();
+  const prepare::PrepareOptions defaults;
+  EXPECT_EQ(read.melody_volume, defaults.melody_volume);
+  EXPECT_EQ(read.pcm_drum_volume, defaults.pcm_drum_volume);
+  EXPECT_EQ(read.play_time, defaults.play_time);
+  EXPECT_EQ(read.fm_drum, defaults.fm_drum);
+  EXPECT_EQ(read.channels, defaults.channels);
+}
+
+TEST_F(DialogPreparation, DisabledControlsIgnoreClicks) {
+  click(box(pid::kConcertSd));
+  EXPECT_EQ(box(pid::kConcertSd)->value(), 0);
+  click(edit(pid::kPcmDrums));
+  EXPECT_NE(Fl::focus(), edit(pid::kPcmDrums));
+  click(edit(pid::kMelodyVolume));
+  EXPECT_EQ(Fl::focus(), edit(pid::kMelodyVolume));
+}
+
+TEST_F(DialogPreparation, AllChannelsOnAndOff) {
+  click(box(pid::kChannel1 + 2));
+  click(box(pid::kChannel1 + 15));
+  EXPECT_EQ(box(pid::kChannel1 + 2)->value(), 0);
+
+  click(box(pid::kAllChOff));
+  for (int channel = 0; channel < 16; ++channel) EXPECT_EQ(box(pid::kChannel1 + channel)->value(), 0);
+  EXPECT_EQ(box(pid::kAllChOff)->value(), 1);
+  EXPECT_EQ(box(pid::kAllChOn)->value(), 0);
+
+  // Clicking a box that is already checked leaves it checked: the click means "all off" again.
+  click(box(pid::kChannel1 + 4));
+  click(box(pid::kAllChOff));
+  EXPECT_EQ(box(pid::kChannel1 + 4)->value(), 0);
+  EXPECT_EQ(box(pid::kAllChOff)->value(), 1);
+
+  click(box(pid::kAllChOn));
+  for (int channel = 0; channel < 16; ++channel) EXPECT_EQ(box(pid::kChannel1 + channel)->value(), 1);
+  EXPECT_EQ(box(pid::kAllChOn)->value(), 1);
+  EXPECT_EQ(box(pid::kAllChOff)->value(), 0);
+  click(box(pid::kAllChOn));
+  EXPECT_EQ(box(pid::kAllChOn)->value(), 1);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(DialogPreparation, DropFillsTheListAndANewDropReplacesIt) {
+  drop(dialog.file_list_box(), "file:///music/first%20song.mid\r\nfile:///music/b.mid\r\n/plain/c.MID\r\n");
+  const std::vector<std::string> first{"/music/first song.mid", "/music/b.mid", "/plain/c.MID"};
+  EXPECT_EQ(dialog.files(), first);
+  EXPECT_EQ(list_lines(dialog.file_list_box()), first);
+
+  // Dropped anywhere on the window, not only on the list.
+  drop(*dialog.control(pid::kAllChOn), "/other/@odd.mid\n");
+  const std::vector<std::string> second{"/other/@odd.mid"};
+  EXPECT_EQ(dialog.files(), second);
+  EXPECT_EQ(list_lines(dialog.file_list_box()), second);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(DialogPreparation, TooManyFilesEmptiesTheList) {
+  drop(dialog.file_list_box(), "/a.mid\n");
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "/m/" + std::to_string(i) + ".mid\n";
+  drop(dialog.file_list_box(), many);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, msg::kTooManyFiles);
+  EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter_preparation");
+  EXPECT_TRUE(dialog.files().empty());
+  EXPECT_EQ(dialog.file_list_box().size(), 0);
+
+  // One fewer is a list.
+  many.erase(many.rfind("/m/"));
+  drop(dialog.file_list_box(), many);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(dialog.files().size(), 99999u);
+  EXPECT_EQ(dialog.file_list_box().size(), 99999);
+}
+
+TEST_F(DialogPreparation, ControlsFillTheOptionsRecord) {
+  std::vector<prepare::PrepareOptions> seen;
+  std::vector<std::vector<std::string>> lists;
+  dialog.set_batch_runner([&](const std::vector<std::string>& files, const prepare::PrepareOptions& options) {
+    lists.push_back(files);
+    seen.push_back(options);
+    return std::string("done");
+  });
+  drop(dialog.file_list_box(), "/x/a.mid\n/x/b.mid\n");
+  edit(pid::kMelodyVolume)->value("  120x");
+  edit(pid::kFmVolume)->value("-7");
+  edit(pid::kFmDrumVolume)->value("abc");
+  edit(pid::kPsgVolume)->value("+33");
+  edit(pid::kSccPriority)->value("5");
+  edit(pid::kPlayTime)->value("3599");
+  for (int id : {pid::kErrorSkip, pid::kFmPriority, pid::kFmDrum, pid::kSynthBass, pid::kVolPriority,
+                 pid::kFmStrict, pid::kPsgPriority, pid::kPsgUse, pid::kChannel1 + 9}) {
+    click(box(id));
+  }
+  click(dialog.control(pid::kConvert));
+
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(lists[0], (std::vector<std::string>{"/x/a.mid", "/x/b.mid"}));
+  const prepare::PrepareOptions& o = seen[0];
+  EXPECT_EQ(o.melody_volume, 120);
+  EXPECT_EQ(o.pcm_drum_volume, 80);
+  EXPECT_EQ(o.fm_volume, -7);
+  EXPECT_EQ(o.fm_drum_volume, 0);
+  EXPECT_EQ(o.psg_volume, 33);
+  EXPECT_EQ(o.pcm_drums, 0);
+  EXPECT_EQ(o.scc_priority, 5);
+  EXPECT_EQ(o.play_time, 3599);
+  EXPECT_FALSE(o.concert_sd);
+  EXPECT_TRUE(o.error_skip);
+  EXPECT_TRUE(o.fm_priority);
+  EXPECT_FALSE(o.fm_drum);
+  EXPECT_FALSE(o.synth_bass);
+  EXPECT_TRUE(o.vol_priority);
+  EXPECT_FALSE(o.fm_strict);
+  EXPECT_TRUE(o.psg_priority);
+  EXPECT_TRUE(o.psg_use);
+  for (int channel = 0; channel < 16; ++channel) EXPECT_EQ(o.channels[static_cast<std::size_t>(channel)], channel != 9);
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter_preparation");
+  EXPECT_EQ(boxes.shown[0].text, "done");
+}
+
+TEST_F(DialogPreparation, DropDuringABatchIsIgnored) {
+  std::vector<std::string> seen_in_batch;
+  bool busy_in_batch = false;
+  dialog.set_batch_runner([&](const std::vector<std::string>&, const prepare::PrepareOptions&) {
+    busy_in_batch = dialog.busy();
+    drop(dialog.file_list_box(), "/late/drop.mid\n");
+    seen_in_batch = dialog.files();
+    return std::string(msg::kEnded);
+  });
+  drop(dialog.file_list_box(), "/first/a.mid\n");
+  click(dialog.control(pid::kConvert));
+  EXPECT_TRUE(busy_in_batch);
+  EXPECT_EQ(seen_in_batch, (std::vector<std::string>{"/first/a.mid"}));
+  EXPECT_EQ(list_lines(dialog.file_list_box()), (std::vector<std::string>{"/first/a.mid"}));
+  EXPECT_FALSE(dialog.busy());
+
+  drop(dialog.file_list_box(), "/after/b.mid\n");
+  EXPECT_EQ(dialog.files(), (std::vector<std::string>{"/after/b.mid"}));
+}
+
+TEST_F(DialogPreparation, ConvertWritesTheDddFilesOfTheDroppedSongs) {
+  test::TempDir dir;
+  const std::string first = dir.write("first song.mid", small_song());
+  const std::string second = dir.write("two.MID", small_song());
+  drop(dialog.file_list_box(), file_uri(first) + "\r\n" + second + "\r\n");
+  click(dialog.control(pid::kConvert));
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter_preparation");
+  EXPECT_EQ(boxes.shown[0].text, msg::kEnded);
+  EXPECT_TRUE(fs::exists(dir.path() / "first song.ddd"));
+  EXPECT_TRUE(fs::exists(dir.path() / "two.ddd"));
+  EXPECT_FALSE(dialog.busy());
+}
+
+TEST_F(DialogPreparation, ConvertShowsTheBatchFailure) {
+  click(dialog.control(pid::kConvert));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, msg::kSpecifyFiles);
+
+  test::TempDir dir;
+  const std::string song = dir.write("song.mid", small_song());
+  drop(dialog.file_list_box(), song + "\n");
+  edit(pid::kMelodyVolume)->value("301");
+  click(dialog.control(pid::kConvert));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, msg::kMelodyVolumeOverflow);
+  EXPECT_FALSE(fs::exists(dir.path() / "song.ddd"));
+
+  // The dialog stays for another batch.
+  edit(pid::kMelodyVolume)->value("300");
+  click(dialog.control(pid::kConvert));
+  ASSERT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(boxes.shown[2].text, msg::kEnded);
+  EXPECT_TRUE(fs::exists(dir.path() / "song.ddd"));
+}
+
+TEST_F(DialogPreparation, EndClosesTheWindow) {
+  click(dialog.control(pid::kEnd));
+  EXPECT_FALSE(dialog.window().shown());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The converter dialog.
+
+class DialogConverter : public ::testing::Test {
+ protected:
+  DialogConverter() {
+    use_japanese_font();
+    dialog.set_message_box(boxes.box());
+    dialog.set_file_chooser([] { return std::optional<std::string>(); });
+    show(dialog.window());
+  }
+  Fl_Check_Button* box(int id) { return dialog.check_box(id); }
+  Fl_Input* edit(int id) { return dialog.edit(id); }
+
+  MessageBoxes boxes;
+  ConvertDialog dialog;
+};
+
+TEST_F(DialogConverter, StartsWithEveryControlInItsInitialState) {
+  EXPECT_STREQ(dialog.window().label(), "Zn_Converter");
+  struct Edit {
+    int id;
+    const char* label;
+    const char* initial;
+  };
+  const Edit edits[] = {
+      {cid::kDddFile, "DDD File", ""},           {cid::kTitleName, "Title Name", ""},
+      {cid::kFileName, "File Name", ""},         {cid::kPcmDrums, "PCM Drums", "MIDI_ZN3"},
+      {cid::kMasterVolume, "Master Volume", "375"}, {cid::kVolumeCoefficient, "Volume Coefficient", "0"},
+      {cid::kMusicPlayTime, "Music Play Time", "600"}, {cid::kReleaseTime, "Release Time", "60"},
+  };
+  for (const Edit& e : edits) {
+    ASSERT_NE(edit(e.id), nullptr) << e.id;
+    EXPECT_STREQ(edit(e.id)->label(), e.label) << e.id;
+    EXPECT_STREQ(edit(e.id)->value(), e.initial) << e.id;
+    EXPECT_TRUE(edit(e.id)->active()) << e.id;
+  }
+  struct Check {
+    int id;
+    const char* label;
+    bool on;
+  };
+  const Check checks[] = {{cid::kErrorSkip, "Error Skip", false},
+                          {cid::kFluctuation, "Fluctuation", true},
+                          {cid::kVolFluctuation, "Vol Fluctuation", false},
+                          {cid::kDataCompression, "Data Compression", false}};
+  for (const Check& c : checks) {
+    ASSERT_NE(box(c.id), nullptr) << c.id;
+    EXPECT_STREQ(box(c.id)->label(), c.label) << c.id;
+    EXPECT_EQ(box(c.id)->value() != 0, c.on) << c.id;
+  }
+  EXPECT_STREQ(dialog.control(cid::kBrowse)->label(), "参照");
+  EXPECT_STREQ(dialog.control(cid::kConvert)->label(), "Convert");
+  EXPECT_STREQ(dialog.control(cid::kEnd)->label(), "End");
+}
+
+TEST(DialogConverterName, FileNameFromAChosenPath) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/music/song.ddd", "SONG"},        {"/music/My Song.ddd  ", "MY SONG"},
+      {"/a.b/c/LongerName9.DDD", "LONGERNAME9"}, {"relative.ddd", "RELATIVE"},
+      {"/music/曲ab.ddd", "曲AB"},        {"/music/x.dd", ""},
+      {"/music/", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(music_name_from_path(c.path), c.name) << c.path;
+}
+
+TEST_F(DialogConverter, BrowseSetsDddFileAndFileName) {
+  std::optional<std::string> chosen = "/home/user/midi/ending theme.ddd";
+  dialog.set_file_chooser([&] { return chosen; });
+  click(dialog.control(cid::kBrowse));
+  EXPECT_STREQ(edit(cid::kDddFile)->value(), "/home/user/midi/ending theme.ddd");
+  EXPECT_STREQ(edit(cid::kFileName)->value(), "ENDING THEME");
+
+  // Cancelling the chooser leaves both edits alone.
+  chosen.reset();
+  click(dialog.control(cid::kBrowse));
+  EXPECT_STREQ(edit(cid::kDddFile)->value(), "/home/user/midi/ending theme.ddd");
+  EXPECT_STREQ(edit(cid::kFileName)->value(), "ENDING THEME");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(DialogConverter, ControlsFillTheOptionsRecord) {
+  std::vector<convert::ConvertOptions> seen;
+  dialog.set_convert_runner([&](convert::ConvertOptions options) {
+    seen.push_back(options);
+    convert::ConvertResult result;
+    result.message = "12秒 (second)";
+    result.success = true;
+    result.warnings = {"a warning"};
+    return result;
+  });
+  edit(cid::kDddFile)->value("/d/song.ddd");
+  edit(cid::kTitleName)->value("曲 A~");
+  edit(cid::kFileName)->value("song");
+  edit(cid::kPcmDrums)->value("");
+  edit(cid::kMasterVolume)->value(" 1000");
+  edit(cid::kVolumeCoefficient)->value("-3");
+  edit(cid::kMusicPlayTime)->value("12s");
+  edit(cid::kReleaseTime)->value("599");
+  for (int id : {cid::kErrorSkip, cid::kFluctuation, cid::kVolFluctuation, cid::kDataCompression}) click(box(id));
+  click(dialog.control(cid::kConvert));
+
+  ASSERT_EQ(seen.size(), 1u);
+  const convert::ConvertOptions& o = seen[0];
+  EXPECT_EQ(o.ddd_path, "/d/song.ddd");
+  EXPECT_EQ(o.title, "\x8b\xc8 A~");  // Shift-JIS bytes
+  EXPECT_EQ(o.music_name, "song");
+  EXPECT_EQ(o.pcm_set_name, "");
+  EXPECT_EQ(o.master_volume, 1000);
+  EXPECT_EQ(o.volume_coefficient, -3);
+  EXPECT_EQ(o.play_time, 12);
+  EXPECT_EQ(o.release_time, 599);
+  EXPECT_TRUE(o.error_skip);
+  EXPECT_FALSE(o.fluctuation);
+  EXPECT_TRUE(o.vol_fluctuation);
+  EXPECT_TRUE(o.compress);
+  EXPECT_EQ(o.output_dir, ".");
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter");
+  EXPECT_EQ(boxes.shown[0].text, "12秒 (second)\na warning");
+}
+
+TEST_F(DialogConverter, TextsThatShiftJisCannotHoldStopBeforeConverting) {
+  bool ran = false;
+  dialog.set_convert_runner([&](convert::ConvertOptions) {
+    ran = true;
+    return convert::ConvertResult{};
+  });
+  struct Case {
+    const char* title;
+    const char* file_name;
+    const char* pcm_drums;
+    std::string_view message;
+  };
+  const char* kEmoji = "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {kEmoji, "SONG", "MIDI_ZN3", msg::kTitleNotShiftJis},
+      {"ok", kEmoji, "MIDI_ZN3", msg::kNameNotShiftJis},
+      {"ok", "SONG", kEmoji, msg::kNameNotShiftJis},
+  };
+  for (const Case& c : cases) {
+    boxes.shown.clear();
+    edit(cid::kTitleName)->value(c.title);
+    edit(cid::kFileName)->value(c.file_name);
+    edit(cid::kPcmDrums)->value(c.pcm_drums);
+    click(dialog.control(cid::kConvert));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, c.message);
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(DialogConverter, ValidationMessagesShowAtOnce) {
+  InTempFolder folder;
+  struct Case {
+    const char* file_name;
+    const char* master_volume;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"", "375", msg::kEnterMusicName},
+      {"NINECHARS", "375", msg::kMusicNameTooLong},
+      {"SONG", "1001", msg::kMasterVolumeRange},
+  };
+  edit(cid::kDddFile)->value("missing.ddd");
+  for (const Case& c : cases) {
+    boxes.shown.clear();
+    edit(cid::kFileName)->value(c.file_name);
+    edit(cid::kMasterVolume)->value(c.master_volume);
+    click(dialog.control(cid::kConvert));
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.file_name;
+    EXPECT_EQ(boxes.shown[0].text, c.message);
+    EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter");
+  }
+  EXPECT_TRUE(fs::is_empty(folder.dir().path()));
+
+  // Past validation, a missing DDD file ends in the closing box.
+  boxes.shown.clear();
+  edit(cid::kMasterVolume)->value("375");
+  click(dialog.control(cid::kConvert));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, msg::kFileNotFound);
+}
+
+TEST_F(DialogConverter, ConvertWritesThePlayerFilesAndTexts) {
+  InTempFolder folder;
+  test::DddBuilder ddd;
+  ddd.fm_note_on(0, 3, 60, 200).end_frame(60).fm_note_off(0).end_frame(30)
+      .psg_note_on(0, 0, 72, 180).end_frame(60).psg_note_off(0).end_frame(1);
+  folder.dir().write("tune.ddd", ddd.finish());
+  dialog.set_file_chooser([&] { return std::optional<std::string>((folder.dir().path() / "tune.ddd").string()); });
+  click(dialog.control(cid::kBrowse));
+  EXPECT_STREQ(edit(cid::kFileName)->value(), "TUNE");
+  edit(cid::kTitleName)->value("テスト Tune");
+  click(dialog.control(cid::kConvert));
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Zn_Converter");
+  EXPECT_TRUE(boxes.shown[0].text.ends_with(msg::kSecondsSuffix)) << boxes.shown[0].text;
+  for (const char* name : {"TUNE.ZN", "MIDI_ZN3.ZNP", "TUNE_mgsdrv.txt", "TUNE_mgsdrv2.txt"}) {
+    EXPECT_TRUE(fs::exists(folder.dir().path() / name)) << name;
+  }
+}
+
+TEST_F(DialogConverter, EndClosesTheWindow) {
+  click(dialog.control(cid::kEnd));
+  EXPECT_FALSE(dialog.window().shown());
+}
+
+}  // namespace
+}  // namespace zn::app
