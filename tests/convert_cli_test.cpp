@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "convert/drum_set.h"
+#include "embedded.h"
+#include "support/ddd_fixture.h"
+#include "support/midi_fixture.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output without its final line end
+};
+
+std::string quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the converter in `folder` with `args`; standard error is discarded.
+Outcome run(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  std::string command = "cd " + quote(folder.string()) + " && " + quote(std::string(ZN_BINARY_DIR) + "/Zn_Converter");
+  for (const auto& a : args) command += " " + quote(a);
+  command += " 2>/dev/null";
+  Outcome r;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[512];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r;
+}
+
+std::vector<std::uint8_t> read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Two seconds of an ocarina note.
+std::vector<std::uint8_t> small_song() {
+  zn::test::DddBuilder ddd;
+  ddd.pcm_note_on(0, 22, 69, 200).end_frame(120).pcm_note_off(0).end_frame(1);
+  return ddd.finish();
+}
+
+class ConvertCli : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.write("song.ddd", small_song()); }
+  Outcome convert_song(std::vector<std::string> args) {
+    args.insert(args.begin(), "song.ddd");
+    return run(dir_.path(), args);
+  }
+  zn::test::TempDir dir_;
+};
+
+TEST_F(ConvertCli, EveryCheckMessage) {
+  struct Case { std::vector<std::string> args; std::string_view message; };
+  const Case cases[] = {
+      {{"--name", ""}, zn::msg::kEnterMusicName},
+      {{"--name", "NINECHARS"}, zn::msg::kMusicNameTooLong},
+      {{"--name", "音楽データ"}, zn::msg::kMusicNameTooLong},  // ten bytes in Shift-JIS
+      {{"--pcm-set", "NINECHARS"}, zn::msg::kPcmNameTooLong},
+      {{"--master-volume", "1001"}, zn::msg::kMasterVolumeRange},
+      {{"--volume-coefficient", "256"}, zn::msg::kVolumeCoefficientRange},
+      {{"--play-time", "0"}, zn::msg::kPlayTimeZero},
+      {{"--play-time", "3600"}, zn::msg::kPlayTime60},
+      {{"--release-time", "0"}, zn::msg::kReleaseTimeZero},
+      {{"--release-time", "600"}, zn::msg::kReleaseTime10},
+      {{"--drums", "no-such-folder"}, "Bass : ファイルが見つかりません : file not found"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = convert_song(c.args);
+    EXPECT_EQ(r.out, c.message) << c.args[0];
+    EXPECT_EQ(r.status, 1) << c.args[0];
+  }
+  const Outcome missing = run(dir_.path(), {"other.ddd"});
+  EXPECT_EQ(missing.out, zn::msg::kFileNotFound);
+  EXPECT_EQ(missing.status, 1);
+  // The File Name defaults to the DDD file's name: "longname1" is too long.
+  const Outcome long_name = run(dir_.path(), {"longname1.ddd"});
+  EXPECT_EQ(long_name.out, zn::msg::kMusicNameTooLong);
+}
+
+TEST_F(ConvertCli, UsageErrors) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--title", "😀"}, {"--name", "😀"}, {"--master-volume", "loud"}, {"--no-such-option"}}) {
+    EXPECT_EQ(convert_song(args).status, 2) << args[0];
+  }
+  EXPECT_EQ(run(dir_.path(), {}).status, 2);
+}
+
+TEST_F(ConvertCli, WritesThePlayerFilesAndTexts) {
+  const Outcome r = convert_song({"--title", "abc\\~"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Whole seconds of the song with its release.
+  const std::string suffix(zn::msg::kSecondsSuffix);
+  ASSERT_GT(r.out.size(), suffix.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - suffix.size()), suffix);
+  EXPECT_EQ(r.out.find_first_not_of("0123456789"), r.out.size() - suffix.size());
+
+  // File Name from the DDD file's name; the default PCM Drums name.
+  for (const char* name : {"SONG.ZN", "MIDI_ZN3.ZNP", "SONG_mgsdrv.txt", "SONG_mgsdrv2.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+  }
+  const auto zn_file = read(dir_.path() / "SONG.ZN");
+  ASSERT_GE(zn_file.size(), 256u);
+  const std::string title(zn_file.begin() + 6, zn_file.begin() + 48);
+  EXPECT_EQ(zn::sjis_to_utf8(title).value(), "ａｂｃ￥～　　　　　　　　　　　　　　　　");
+  EXPECT_EQ(std::string(zn_file.begin() + 48, zn_file.begin() + 56), "MIDI_ZN3");
+
+  // The built-in kit: the waveforms and every drum in whole pages.
+  std::size_t expected = 65536;
+  for (int d = 1; d < 15; ++d) expected += zn::data::drum(d).size() / 256 * 256;
+  EXPECT_EQ(read(dir_.path() / "MIDI_ZN3.ZNP").size(), expected);
+}
+
+TEST_F(ConvertCli, EmptyPcmDrumsNameOutputFolderAndDrumsFolder) {
+  std::filesystem::create_directory(dir_.path() / "out");
+  const Outcome r = convert_song({"--name", "tune", "--pcm-set", "", "--output-dir", "out", "--compress"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "out" / "TUNE.ZNP"));
+  const auto zn_file = read(dir_.path() / "out" / "TUNE.ZN");
+  ASSERT_GE(zn_file.size(), 56u);
+  EXPECT_EQ(std::string(zn_file.begin() + 48, zn_file.begin() + 56), "TUNE    ");
+
+  // A "drums" folder in the current folder replaces the built-in kit; an empty file is an empty slot.
+  std::filesystem::create_directory(dir_.path() / "drums");
+  for (int d = 1; d < 15; ++d) {
+    dir_.write("drums/" + std::string(zn::convert::kDrumNames[d]) + ".dat",
+               std::vector<std::uint8_t>(d == 2 ? 0 : 1000, 128));
+  }
+  ASSERT_EQ(convert_song({"--name", "kit"}).status, 0);
+  EXPECT_EQ(read(dir_.path() / "MIDI_ZN3.ZNP").size(), 65536u + 13 * 768);
+  std::filesystem::remove(dir_.path() / "drums" / "Bass.dat");
+  EXPECT_EQ(convert_song({}).out, "Bass : ファイルが見つかりません : file not found");
+}
+
+}  // namespace
