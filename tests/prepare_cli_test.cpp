@@ -1,0 +1,191 @@
+// The preparation batch as a user meets it: the batch driver's messages for every kind of input, and
+// the command line's options, help and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "common/messages.h"
+#include "prepare/batch.h"
+#include "prepare/settings.h"
+#include "support/midi_fixture.h"
+
+namespace {
+
+using zn::prepare::PrepareOptions;
+using zn::prepare::run_batch;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> small_song() {
+  zn::test::MidiFile midi;
+  midi.track().tempo(0, 500000);
+  midi.track().program(0, 0, 0).note_on(0, 0, 60, 100).note_off(480, 0, 60).note_on(0, 9, 36, 100).note_off(120, 9, 36);
+  return midi.bytes();
+}
+
+TEST(PrepareBatch, FileNamesAndFiles) {
+  zn::test::TempDir dir;
+  const std::string song = dir.write("song.mid", small_song());
+  const std::string upper = dir.write("UPPER.MID", small_song());
+  EXPECT_EQ(run_batch({}, {}), zn::msg::kSpecifyFiles);
+  EXPECT_EQ(run_batch({song, upper, song + "  "}, {}), zn::msg::kEnded);
+  EXPECT_TRUE(fs::exists(dir.path() / "UPPER.ddd"));
+
+  // A wrong name stops the batch even after files were converted; the files after it are not touched.
+  fs::remove(dir.path() / "song.ddd");
+  fs::remove(dir.path() / "UPPER.ddd");
+  const std::string midi_text = dir.write("other.midi", small_song());
+  EXPECT_EQ(run_batch({song, midi_text, upper}, {}), zn::msg::kSpecifyMidi);
+  EXPECT_TRUE(fs::exists(dir.path() / "song.ddd"));
+  EXPECT_FALSE(fs::exists(dir.path() / "UPPER.ddd"));
+  EXPECT_EQ(run_batch({(dir.path() / "notes.txt").string()}, {}), zn::msg::kSpecifyMidi);
+
+  fs::create_directory(dir.path() / "folder.mid");
+  EXPECT_EQ(run_batch({(dir.path() / "folder.mid").string()}, {}), zn::msg::kCannotOpen);
+  EXPECT_EQ(run_batch({(dir.path() / "missing.mid").string()}, {}), zn::msg::kFileNotFound);
+
+  // A file that holds fewer bytes than its length says (a kernel attribute file, through a link).
+  for (const char* short_file : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online"}) {
+    std::error_code error;
+    if (fs::file_size(short_file, error) != 4096 || error) continue;
+    fs::create_symlink(short_file, dir.path() / "short.mid");
+    EXPECT_EQ(run_batch({(dir.path() / "short.mid").string()}, {}), zn::msg::kReadError);
+    break;
+  }
+}
+
+TEST(PrepareBatch, OptionChecksInOrderBeforeTheFileIsRead) {
+  const std::string missing = "/nonexistent-folder/song.mid";
+  struct Case {
+    const char* what;
+    void (*set)(PrepareOptions&);
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"melody 301", [](PrepareOptions& o) { o.melody_volume = 301; }, zn::msg::kMelodyVolumeOverflow},
+      {"melody -1 before FM 301",
+       [](PrepareOptions& o) { o.melody_volume = -1; o.fm_volume = 301; }, zn::msg::kMelodyVolumeOverflow},
+      {"PCM drum 301", [](PrepareOptions& o) { o.pcm_drum_volume = 301; }, zn::msg::kPcmDrumVolumeOverflow},
+      {"FM 301", [](PrepareOptions& o) { o.fm_volume = 301; }, zn::msg::kFmVolumeOverflow},
+      {"FM drum 301", [](PrepareOptions& o) { o.fm_drum_volume = 301; }, zn::msg::kFmDrumVolumeOverflow},
+      {"PSG -1", [](PrepareOptions& o) { o.psg_volume = -1; }, zn::msg::kPsgVolumeOverflow},
+      {"PCM drums 9 without FM drums",
+       [](PrepareOptions& o) { o.fm_drum = false; o.pcm_drums = 9; }, zn::msg::kDrumChannelsOverflow},
+      {"SCC Priority 100", [](PrepareOptions& o) { o.scc_priority = 100; }, zn::msg::kPcmPriorityOverflow},
+      {"play time 3600", [](PrepareOptions& o) { o.play_time = 3600; }, zn::msg::kPlayTime60},
+      // Accepted: the file is then looked for.
+      {"volumes 0 and 300",
+       [](PrepareOptions& o) { o.melody_volume = 0; o.pcm_drum_volume = o.fm_volume = o.fm_drum_volume = o.psg_volume = 300; },
+       zn::msg::kFileNotFound},
+      {"PCM drums 9 forced to 0 by FM drums", [](PrepareOptions& o) { o.pcm_drums = 9; }, zn::msg::kFileNotFound},
+      {"PCM drums 8, SCC Priority 99",
+       [](PrepareOptions& o) { o.fm_drum = false; o.pcm_drums = 8; o.scc_priority = 99; }, zn::msg::kFileNotFound},
+      {"play time 3599", [](PrepareOptions& o) { o.play_time = 3599; }, zn::msg::kFileNotFound},
+      {"negative play time", [](PrepareOptions& o) { o.play_time = -5; }, zn::msg::kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    PrepareOptions options;
+    c.set(options);
+    EXPECT_EQ(run_batch({missing}, options), c.message) << c.what;
+  }
+}
+
+TEST(PrepareBatch, SettingsAndMidiMessagesEndTheBatch) {
+  zn::test::TempDir dir;
+  const std::string first = dir.write("first.mid", small_song());
+  const std::string song = dir.write("song.mid", small_song());
+  const std::string last = dir.write("last.mid", small_song());
+
+  dir.write("song.txt", "* FM drums register 1 2 3");
+  EXPECT_EQ(run_batch({first, song, last}, {}),
+            std::string(zn::msg::kNotEnoughSettings) + "* FM drums register");
+  EXPECT_TRUE(fs::exists(dir.path() / "first.ddd"));
+  EXPECT_FALSE(fs::exists(dir.path() / "last.ddd"));
+
+  std::string categories = "* MIDI tone conversion";
+  for (int i = 0; i < 128; ++i) categories += i == 40 ? " 26" : " 0";
+  dir.write("song.txt", categories);
+  EXPECT_EQ(run_batch({song}, {}), std::string(zn::msg::kSettingOutOfRange) + "* MIDI tone conversion");
+  fs::remove(dir.path() / "song.txt");
+
+  auto broken = [&](auto patch) {
+    auto bytes = small_song();
+    patch(bytes);
+    return run_batch({dir.write("broken.mid", bytes)}, {});
+  };
+  EXPECT_EQ(broken([](auto& b) { b[9] = 2; }), zn::msg::kMidiFormatError);
+  EXPECT_EQ(broken([](auto& b) { b[11] = 37; }), zn::msg::kMidiOverflowChannels);
+  EXPECT_EQ(broken([](auto& b) { b[14] = 'X'; }), zn::msg::kMidiChunkError);
+  EXPECT_EQ(broken([](auto& b) { b[21] += 1; }), zn::msg::kMidiDataError);
+  EXPECT_EQ(broken([](auto& b) { b.push_back(0); }), zn::msg::kMidiDataLengthError);
+
+  PrepareOptions skip;
+  skip.error_skip = true;
+  auto bytes = small_song();
+  bytes.push_back(0);
+  EXPECT_EQ(run_batch({dir.write("tail.mid", bytes)}, skip), zn::msg::kEnded);
+}
+
+// Runs the program with `arguments`; returns its exit status and fills `out` with standard output.
+int run_program(const std::string& arguments, std::string& out) {
+  const std::string command = std::string(ZN_BINARY_DIR) + "/Zn_Converter_preparation " + arguments + " 2>/dev/null";
+  out.clear();
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PrepareCommandLine, ExitStatusAndMessages) {
+  zn::test::TempDir dir;
+  const std::string song = dir.write("song.mid", small_song());
+  std::string out;
+  EXPECT_EQ(run_program("'" + song + "'", out), 0);
+  EXPECT_EQ(out, std::string(zn::msg::kEnded) + "\n");
+  EXPECT_TRUE(fs::exists(dir.path() / "song.ddd"));
+
+  struct Case { std::string arguments; int status; std::string out; };
+  const Case cases[] = {
+      {"", 1, std::string(zn::msg::kSpecifyFiles) + "\n"},
+      {"--melody-volume 301 '" + song + "'", 1, std::string(zn::msg::kMelodyVolumeOverflow) + "\n"},
+      {"--no-fm-drum --pcm-drums 9 '" + song + "'", 1, std::string(zn::msg::kDrumChannelsOverflow) + "\n"},
+      {"--pcm-drums 9 --play-time -1 --channels 1-9,11-16 --error-skip --fm-priority --vol-priority "
+       "--psg-priority --psg-use --concert-sd --no-synth-bass --no-fm-strict --scc-priority 0 '" + song + "'",
+       0, std::string(zn::msg::kEnded) + "\n"},
+      {"--channels '' '" + song + "'", 0, std::string(zn::msg::kEnded) + "\n"},
+      {"--unknown '" + song + "'", 2, ""},
+      {"--fm-volume 8x '" + song + "'", 2, ""},
+      {"--play-time '' '" + song + "'", 2, ""},
+      {"--channels 0-3 '" + song + "'", 2, ""},
+      {"--channels 3-1 '" + song + "'", 2, ""},
+      {"--channels 1,,2 '" + song + "'", 2, ""},
+      {"--channels 17 '" + song + "'", 2, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_program(c.arguments, out), c.status) << c.arguments;
+    EXPECT_EQ(out, c.out) << c.arguments;
+  }
+}
+
+TEST(PrepareCommandLine, HelpNamesEveryOptionWithDefaultAndLabel) {
+  std::string out;
+  ASSERT_EQ(run_program("--help", out), 0);
+  const char* expected[] = {
+      "--melody-volume INT=100", "\"MIDI melody part\"", "--pcm-drum-volume INT=80", "\"PCM drum\"",
+      "--fm-volume INT=80",      "\"FM part\"",          "--fm-drum-volume INT=50",  "\"FM drum\" (edit)",
+      "--psg-volume INT=50",     "\"PSG part\"",         "--pcm-drums INT=0",        "\"PCM drums\"",
+      "--scc-priority INT=3",    "\"SCC Priority\"",     "--play-time INT=600",      "\"Play time\"",
+      "--channels TEXT=1-16",    "\"All Ch On\"",        "--concert-sd",             "\"Concert SD\"",
+      "--error-skip",            "\"Error Skip\"",       "--fm-priority",            "\"FM Priority\"",
+      "--vol-priority",          "\"Vol Priority\"",     "--psg-priority",           "\"PSG Priority\"",
+      "--psg-use",               "\"PSG Use\"",          "--no-fm-drum",             "\"FM drum\" (check box)",
+      "--no-synth-bass",         "\"Synth Bass\"",       "--no-fm-strict",           "\"FM strict\"",
+  };
+  for (const char* text : expected) EXPECT_NE(out.find(text), std::string::npos) << text;
+}
+
+}  // namespace
