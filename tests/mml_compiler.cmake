@@ -3,8 +3,7 @@
 find_program(ZN_NODE node)
 
 add_executable(mml_fixture_writer ${CMAKE_CURRENT_SOURCE_DIR}/mml/write_fixtures.cpp)
-target_link_libraries(mml_fixture_writer PRIVATE zn_convert)
-target_include_directories(mml_fixture_writer PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(mml_fixture_writer PRIVATE zn_test_support)
 
 if(ZN_NODE)
   set(ZN_MML_CHECK ${CMAKE_CURRENT_SOURCE_DIR}/mml/check.js)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/file_io.h"
+#include "support/ddd_fixture.h"
 #include "convert/mml_writer.h"
 #include "convert/tick_model.h"
 #include "convert/tone_tables.h"
@@ -110,6 +111,25 @@ TickTables long_rest_song() {
   return ticks;
 }
 
+// A song through the tick model from DDD records: every part, a portamento, FM drums and a tempo
+// that is not a whole number.
+TickTables ddd_song(const zn::convert::ToneTables& tones) {
+  zn::ddd::Header header;
+  header.tempo_x4096 = static_cast<std::uint32_t>(96.3 * 4096);
+  zn::test::DddBuilder ddd(header);
+  for (int bar = 0; bar < 16; ++bar) {
+    ddd.psg_note_on(0, 3, 60 + bar % 5, 200).fm_note_on(0, 2, 48 + bar % 3, 220).pcm_note_on(0, 22, 72, 255);
+    ddd.fm_drum(4, 255).fm_drum(0, 100).end_frame(15);
+    ddd.psg_note_off(0).fm_drum(0, 60).end_frame(15);
+    ddd.psg_note_on(1, 19, 67, 150).portamento(zn::ddd::kPartPsg, 1, 67, 72, 10).fm_drum(3, 200).end_frame(30);
+    ddd.psg_note_off(1).fm_note_off(0).pcm_note_off(0).end_frame(15);
+  }
+  TickTables ticks;
+  const std::string message = zn::convert::load_ddd(ddd.finish(), tones, true, ticks);
+  if (!message.empty()) std::cerr << "DDD fixture: " << message << '\n';
+  return ticks;
+}
+
 bool write_song(const std::filesystem::path& folder, const std::string& name, TickTables ticks,
                 const zn::convert::ToneTables& tones, const std::string& title) {
   zn::convert::MmlWork work;
@@ -141,5 +161,6 @@ int main(int argc, char** argv) {
   ok = write_song(folder, "FAST", fast_song(), tones, "fast") && ok;
   ok = write_song(folder, "TONES", many_tones_song(), tones, "tones") && ok;
   ok = write_song(folder, "RESTS", long_rest_song(), tones, "rests") && ok;
+  ok = write_song(folder, "DDD", ddd_song(tones), tones, "ddd") && ok;
   return ok ? 0 : 1;
 }
