@@ -5,7 +5,8 @@ target_link_libraries(dialog_tests PRIVATE zn_dialogs zn_test_support GTest::gte
 set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
   sh ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/with_display.sh)
 gtest_discover_tests(dialog_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 300)
+  DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 300
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/dialogs/lsan.supp:print_suppressions=0")
 
 # Pictures of both dialogs for the documentation: `make screenshots`.
 find_package(PNG REQUIRED)

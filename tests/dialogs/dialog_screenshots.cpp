@@ -2,6 +2,7 @@
 //   dialog_screenshots OUTPUT_FOLDER   (needs an X display; `make screenshots` runs it on a virtual one)
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <png.h>
@@ -37,7 +38,7 @@ bool write_png(const std::string& path, const unsigned char* rgb, int width, int
   return std::fclose(file) == 0 && ok;
 }
 
-bool capture(Fl_Double_Window& window, const std::string& path) {
+bool capture(Fl_Window& window, const std::string& path) {
   window.show();
   for (int i = 0; i < 20; ++i) Fl::wait(0.05);
   window.redraw();
@@ -51,6 +52,19 @@ bool capture(Fl_Double_Window& window, const std::string& path) {
   }
   std::cout << path << '\n';
   return true;
+}
+
+struct BoxShot {
+  std::string path;
+  bool ok = false;
+};
+
+// Captures the message box that is open (the topmost window), then closes it.
+void capture_message_box(void* data) {
+  auto* shot = static_cast<BoxShot*>(data);
+  Fl_Window* box = Fl::first_window();
+  if (box == nullptr) return;
+  shot->ok = capture(*box, shot->path);
 }
 
 }  // namespace
@@ -79,5 +93,9 @@ int main(int argc, char** argv) {
   convert.edit(id::kTitleName)->value("オープニング Opening");
   convert.edit(id::kFileName)->value("OPENING");
   ok = capture(convert.window(), folder + "/convert_dialog.png") && ok;
-  return ok ? 0 : 1;
+
+  BoxShot shot{folder + "/message_box.png"};
+  Fl::add_timeout(0.3, capture_message_box, &shot);
+  zn::app::show_message_box("Zn_Converter", "185秒 (second)");
+  return ok && shot.ok ? 0 : 1;
 }
