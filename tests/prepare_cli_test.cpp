@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+#include "common/file_io.h"
 #include "common/messages.h"
 #include "prepare/batch.h"
 #include "prepare/settings.h"
@@ -125,6 +126,39 @@ TEST(PrepareBatch, SettingsAndMidiMessagesEndTheBatch) {
   auto bytes = small_song();
   bytes.push_back(0);
   EXPECT_EQ(run_batch({dir.write("tail.mid", bytes)}, skip), zn::msg::kEnded);
+}
+
+TEST(PrepareBatch, SettingsDefaultsOncePerBatch) {
+  zn::test::TempDir dir;
+  const std::string tuned = dir.write("tuned.mid", small_song());
+  const std::string plain = dir.write("plain.mid", small_song());
+  dir.write("tuned.txt", "* FM drums register 1 2 3 4 5 6");
+  auto registers = [&](const char* name) {
+    std::vector<std::uint8_t> ddd;
+    EXPECT_EQ(zn::read_whole_file((dir.path() / name).string(), ddd), "");
+    return ddd.size() < 11 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(ddd.begin() + 5, ddd.begin() + 11);
+  };
+  const std::vector<std::uint8_t> tuned_registers{1, 2, 3, 4, 5, 6};
+  const std::vector<std::uint8_t> default_registers{32, 80, 192, 5, 5, 1};
+
+  // A later file without a settings file keeps what the earlier one set; a new batch starts afresh.
+  ASSERT_EQ(run_batch({tuned, plain}, {}), zn::msg::kEnded);
+  EXPECT_EQ(registers("tuned.ddd"), tuned_registers);
+  EXPECT_EQ(registers("plain.ddd"), tuned_registers);
+  ASSERT_EQ(run_batch({plain}, {}), zn::msg::kEnded);
+  EXPECT_EQ(registers("plain.ddd"), default_registers);
+}
+
+TEST(PrepareBatch, TimeOverflowWritesTheFileAndStops) {
+  // A note held from the start to frame 216100 (16 ticks a frame at 120 BPM, division 480).
+  zn::test::MidiFile midi;
+  midi.track().note_on(0, 0, 60, 100).note_off(216100 * 16, 0, 60);
+  zn::test::TempDir dir;
+  const std::string longest = dir.write("long.mid", midi.bytes());
+  const std::string next = dir.write("next.mid", small_song());
+  EXPECT_EQ(run_batch({longest, next}, {}), zn::msg::kTimeOverflow);
+  EXPECT_TRUE(fs::exists(dir.path() / "long.ddd"));
+  EXPECT_FALSE(fs::exists(dir.path() / "next.ddd"));
 }
 
 // Runs the program with `arguments`; returns its exit status and fills `out` with standard output.
