@@ -139,6 +139,8 @@ TEST(FirstMml, EmptySongAndTitles) {
   Song song;
   const std::string text = song.first("");
   EXPECT_EQ(text, "#opll_mode 0\r\n#tempo 75\r\n#title {\"\"}\r\n#alloc { 0=11 }\r\n" + std::string(kFixedHeader));
+  // Quotes and control characters would break the header line; Shift-JIS pairs stay as they are.
+  EXPECT_TRUE(contains(song.first("\"a\"\tb\r\nc\x83\x7d\x83\x5c"), "#title {\"'a' b  c\x83\x7d\x83\x5c\"}\r\n"));
 }
 
 TEST(FirstMml, DefinitionsNumberPsgThenScc) {

@@ -402,9 +402,14 @@ std::string assemble(const MmlWork& work) {
 }
 
 std::string quoted_title(std::string_view title_sjis) {
-  // A double quote would end the string early; 0x22 is never the second byte of a Shift-JIS pair.
+  // A double quote would end the string early and a line end or other control character breaks the
+  // header line; none of these bytes is ever the second byte of a Shift-JIS pair.
   std::string title(title_sjis);
-  std::replace(title.begin(), title.end(), '"', '\'');
+  for (char& c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"') c = '\'';
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
   return title;
 }
 
