@@ -281,6 +281,37 @@ TEST(MidiReader, StructureChecks) {
   EXPECT_EQ(p.song.timelines[5].size(), 1u);
 }
 
+TEST(MidiReader, DamagedFilesEndWithAMessage) {
+  // Every cut of a file and every byte changed to a few telling values is read without touching
+  // memory outside the image (the sanitizer build watches) and ends with the result or a message.
+  MidiFile midi;
+  midi.running_status = true;
+  midi.track().tempo(0, 500000).text(0, "t").note_on(0, 0, 60, 100).controller(10, 0, 7, 90).note_off(20, 0, 60);
+  midi.track().sysex(0, {0x41, 0xF7}).note_on(5, 9, 36, 100).note_off(9, 9, 36);
+  const auto good = midi.bytes();
+  std::vector<std::vector<std::uint8_t>> damaged;
+  for (std::size_t size = 0; size < good.size(); ++size) damaged.emplace_back(good.begin(), good.begin() + size);
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (std::uint8_t value : {0x00, 0x7F, 0xF8, 0xFF}) {
+      damaged.push_back(good);
+      damaged.back()[at] = value;
+    }
+  }
+  PrepareOptions skip;
+  skip.error_skip = true;
+  for (const auto& bytes : damaged) {
+    for (const auto& options : {PrepareOptions{}, skip}) {
+      const auto p = parse(bytes, options);
+      if (!p.message.empty()) {
+        EXPECT_TRUE(p.message == zn::msg::kMidiFormatError || p.message == zn::msg::kMidiOverflowChannels ||
+                    p.message == zn::msg::kMidiChunkError || p.message == zn::msg::kMidiDataError ||
+                    p.message == zn::msg::kMidiDataLengthError)
+            << p.message;
+      }
+    }
+  }
+}
+
 TEST(MidiReader, ReadsFileWithItsTail) {
   zn::test::TempDir dir;
   const std::vector<std::uint8_t> content{1, 2, 3, 4, 5};
