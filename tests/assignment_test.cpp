@@ -305,6 +305,8 @@ PartMap reference_search(const FrameAnalysis& a, const PrepareOptions& o, const 
   while (true) {
     std::int64_t best_weight = 0;
     int bc = -1, bf = 0, bk = 0;
+    // A segment's fit does not change during one search: worked out once per segment and part.
+    std::vector<int> fit_known(a.segments.size() * 3, -1);
     for (int f = 0; f < frames; ++f) {
       if (!(fm[f] < fm_cap || psg[f] < 3)) continue;
       bool have = false;
@@ -320,9 +322,12 @@ PartMap reference_search(const FrameAnalysis& a, const PrepareOptions& o, const 
           const auto cp = static_cast<std::int32_t>(s.channel_priority[c]);
           if (p == 0 || !(total[f] > o.scc_priority || p >= 9999 || cp >= 9999)) continue;
           const auto& used = k == 2 ? psg : fm;
-          bool fits = true;
-          for (int g = seg.start; g < seg.end; ++g)
-            if (used[g] + need(c, g) > (k == 2 ? 3 : fm_cap)) fits = false;
+          int& fits = fit_known[static_cast<std::size_t>(ch.segment[f]) * 3 + k];
+          if (fits < 0) {
+            fits = 1;
+            for (int g = seg.start; g < seg.end; ++g)
+              if (used[g] + need(c, g) > (k == 2 ? 3 : fm_cap)) fits = 0;
+          }
           if (!fits) continue;
           std::int32_t score = p;
           if (o.vol_priority) score = static_cast<std::int32_t>(std::uint32_t(p) * 4096u) / std::max(1, seg.loudness / 256);
