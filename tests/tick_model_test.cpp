@@ -3,10 +3,13 @@
 #include <functional>
 
 #include "common/ddd_format.h"
+#include "common/file_io.h"
 #include "common/messages.h"
 #include "convert/pitch_volume.h"
 #include "convert/tick_model.h"
+#include "prepare/batch.h"
 #include "support/ddd_fixture.h"
+#include "support/midi_fixture.h"
 
 namespace {
 
@@ -317,6 +320,28 @@ TEST(TickModel, RefusesCutFilesAndFilesPastCapacity) {
   too_long.end_frame(kTickTableCapacity - kTickExtraRows + 1).raw({ddd::kEndOfData});
   EXPECT_EQ(load_ddd(too_long.bytes(), make_tones(), false, t), zn::msg::kDddTooLong);
   EXPECT_EQ(t.note_grid.rows(), 0);
+}
+
+// The example song through the preparation program, then through the model with the built-in tones.
+TEST(TickModel, LoadsTheExampleSongPrepared) {
+  const zn::test::TempDir dir;
+  std::vector<std::uint8_t> midi, settings, bytes;
+  ASSERT_EQ(zn::read_whole_file(ZN_SOURCE_DIR "/examples/example.mid", midi), "");
+  ASSERT_EQ(zn::read_whole_file(ZN_SOURCE_DIR "/examples/example.txt", settings), "");
+  const std::string path = dir.write("example.mid", midi);
+  dir.write("example.txt", settings);
+  ASSERT_EQ(zn::prepare::run_batch({path}, {}), zn::msg::kEnded);
+  ASSERT_EQ(zn::read_whole_file((dir.path() / "example.ddd").string(), bytes), "");
+
+  TickTables t;
+  ASSERT_EQ(load_ddd(bytes, prepare_tone_tables(false), true, t), "");
+  int note_words = 0;
+  for (int r = 0; r < t.note_grid.rows(); ++r)
+    for (int c = 0; c < 16; ++c) note_words += t.note_grid.get(r, c) > 1;
+  EXPECT_GT(note_words, 10);
+  int sounding = 0;
+  for (int r = 0; r < t.pcm_tick_frames.rows(); ++r) sounding += t.pcm_tick_frames.get(r, 2) != 0;
+  EXPECT_GT(sounding, 0);
 }
 
 }  // namespace
