@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/messages.h"
 #include "convert/player_files.h"
 #include "convert/stream_encoder.h"
+#include "prepare/batch.h"
 #include "support/dense_song.h"
+#include "support/midi_fixture.h"
 
 namespace zn::convert {
 namespace {
@@ -605,41 +608,61 @@ TEST(Compression, ExpandingReferencesGivesBackTheStream) {
 
 // The whole way of an encoded song: encoder, cut, compression, end byte and the sequence file. Reading
 // the file's dictionary and expanding its stream gives the uncompressed file's stream.
-TEST(Compression, SequenceFileOfAnEncodedSongExpandsToTheUncompressedOne) {
-  for (const std::uint32_t seed : {1u, 2u, 3u}) {
-    const TickTables ticks = test::make_dense_song(6000, seed);
-    EncodedStream s;
-    ASSERT_EQ(encode_stream(ticks, 6000, s), "");
-    SongEnd end;
-    ASSERT_EQ(find_song_end(s, 60, false, end), "");
+void expect_sequence_file_expands(const TickTables& ticks, std::int32_t play_ticks) {
+  EncodedStream s;
+  ASSERT_EQ(encode_stream(ticks, play_ticks, s), "");
+  SongEnd end;
+  ASSERT_EQ(find_song_end(s, 60, true, end), "");
 
-    Bytes plain = s.bytes;
-    close_stream(plain, end.length);
+  Bytes plain = s.bytes;
+  close_stream(plain, end.length);
 
-    Dictionary dictionary;
-    std::vector<Reference> references;
-    EXPECT_GT(build_dictionary(s, end.segment_count, dictionary, references), 0);
-    std::uint32_t length = 0;
-    ASSERT_EQ(rewrite_stream(s, end.segment_count, dictionary, references, length), "");
-    Bytes packed = s.bytes;
-    close_stream(packed, length);
-    EXPECT_LT(packed.size(), plain.size()) << seed;
+  Dictionary dictionary;
+  std::vector<Reference> references;
+  EXPECT_GT(build_dictionary(s, end.segment_count, dictionary, references), 0);
+  std::uint32_t length = 0;
+  ASSERT_EQ(rewrite_stream(s, end.segment_count, dictionary, references, length), "");
+  Bytes packed = s.bytes;
+  close_stream(packed, length);
+  EXPECT_LT(packed.size(), plain.size());
 
-    const Bytes file = build_sequence_file(SequenceHeader{}, DrumSet{}, dictionary, packed);
-    const std::size_t n = file[177];
-    ASSERT_EQ(n, dictionary.entries.size());
-    std::vector<DictionaryEntry> entries(n);
-    std::size_t dictionary_bytes = 0;
-    for (std::size_t e = 0; e < n; ++e) {
-      entries[e].length = file[178 + 3 * e];
-      entries[e].address = static_cast<std::uint16_t>(file[179 + 3 * e] | file[180 + 3 * e] << 8);
-      dictionary_bytes += entries[e].length;
-    }
-    const std::size_t stream_start = 178 + 3 * n + dictionary_bytes;
-    const Bytes stored_dictionary(file.begin() + 178 + 3 * n, file.begin() + stream_start);
-    const Bytes stored_stream(file.begin() + stream_start, file.begin() + stream_start + packed.size());
-    EXPECT_EQ(expand(stored_stream, entries, stored_dictionary), plain) << seed;
+  const Bytes file = build_sequence_file(SequenceHeader{}, DrumSet{}, dictionary, packed);
+  const std::size_t n = file[177];
+  ASSERT_EQ(n, dictionary.entries.size());
+  std::vector<DictionaryEntry> entries(n);
+  std::size_t dictionary_bytes = 0;
+  for (std::size_t e = 0; e < n; ++e) {
+    entries[e].length = file[178 + 3 * e];
+    entries[e].address = static_cast<std::uint16_t>(file[179 + 3 * e] | file[180 + 3 * e] << 8);
+    dictionary_bytes += entries[e].length;
   }
+  const std::size_t stream_start = 178 + 3 * n + dictionary_bytes;
+  ASSERT_LE(stream_start + packed.size(), file.size());
+  const Bytes stored_dictionary(file.begin() + 178 + 3 * n, file.begin() + stream_start);
+  const Bytes stored_stream(file.begin() + stream_start, file.begin() + stream_start + packed.size());
+  EXPECT_EQ(expand(stored_stream, entries, stored_dictionary), plain);
+}
+
+TEST(Compression, SequenceFileOfGeneratedSongsExpandsToTheUncompressedOne) {
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    expect_sequence_file_expands(test::make_dense_song(6000, seed), 6000);
+  }
+}
+
+// The example song through the preparation program and the tick model with the built-in tones.
+TEST(Compression, SequenceFileOfTheExampleSongExpandsToTheUncompressedOne) {
+  const test::TempDir dir;
+  Bytes midi, settings, ddd;
+  ASSERT_EQ(read_whole_file(ZN_SOURCE_DIR "/examples/example.mid", midi), "");
+  ASSERT_EQ(read_whole_file(ZN_SOURCE_DIR "/examples/example.txt", settings), "");
+  const std::string path = dir.write("example.mid", midi);
+  dir.write("example.txt", settings);
+  ASSERT_EQ(prepare::run_batch({path}, {}), msg::kEnded);
+  ASSERT_EQ(read_whole_file((dir.path() / "example.ddd").string(), ddd), "");
+  TickTables ticks;
+  ASSERT_EQ(load_ddd(ddd, prepare_tone_tables(false), true, ticks), "");
+  expect_sequence_file_expands(ticks, ticks.note_grid.rows());
 }
 
 }  // namespace
