@@ -23,7 +23,7 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr int kMinOctave = 1;  // the compiler accepts "o1" to "o8"
 constexpr int kMaxOctave = 8;
 
-constexpr int kMaxDefinitionNumber = 31;
+constexpr int kMaxDefinitionNumber = 31;  // "@e" and "@s" numbers the compiler takes
 
 constexpr std::array<std::string_view, 12> kNoteNames = {"c", "c+", "d", "d+", "e", "f",
                                                          "f+", "g", "g+", "a", "a+", "b"};
@@ -40,8 +40,8 @@ char track_letter(int column) { return kTrackLetters[static_cast<std::size_t>(co
 
 int alloc_slot(int column) { return static_cast<int>(kSlotLetters.find(track_letter(column))); }
 
-// Note word, bit 0 clear:  ------TT TTTTTNNN NNNNtttt tLLLL0   (T portamento target, N note,
-// t tone, L level).
+// Note word (2 or more):  bits 23-17 portamento target (0 none) | 16-10 note | 9-5 tone | 4-1 level | 0 clear.
+// The tone is a tone category on PSG and PCM columns and an FM instrument on FM columns.
 struct NoteWord {
   int level;
   int tone;
@@ -631,9 +631,7 @@ std::string build_second_mml(const TickTables& ticks, MmlWork& work) {
     const bool drums = column == kDrumTrackColumn && ticks.fm_drum_flag != 0;
     SecondTrack(work, column, tempo, drums).write();
   }
-  std::string& tempo_line = work.header_lines[1];
-  tempo_line.resize(tempo_line.size() - 2);
-  tempo_line += std::to_string(static_cast<std::int64_t>(tempo + 0.5));
+  work.header_lines[1] = "#tempo " + std::to_string(static_cast<std::int64_t>(tempo + 0.5));
   return assemble(work);
 }
 
