@@ -41,6 +41,10 @@ std::optional<std::string> choose_ddd_file() {
   chooser.title("開く");
   const std::string filter = std::string(kDddFilterText) + "\t" + kDddFilterPattern;
   chooser.filter(filter.c_str());
+  // The output files go into the current folder, so the chooser starts there.
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  if (!error) chooser.directory(here.c_str());
   if (chooser.show() != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0') {
     return std::nullopt;
   }
