@@ -24,9 +24,6 @@ namespace {
 constexpr int kTextSize = 13;
 constexpr int kEditHeight = 22;
 
-// A byte inside a UTF-8 character, after its first byte.
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // The drums folder the converter uses when started from a folder that has one; otherwise the
 // built-in kit (empty).
 std::string default_drums_dir() {
@@ -49,24 +46,6 @@ std::optional<std::string> choose_ddd_file() {
     return std::nullopt;
   }
   return std::string(chooser.filename());
-}
-
-std::string music_name_from_path(std::string_view path) {
-  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  // Four characters off the end (".ddd"); a multi-byte character counts as one.
-  for (int removed = 0; removed < 4 && !name.empty(); ++removed) {
-    while (name.size() > 1 && is_continuation(static_cast<unsigned char>(name.back()))) {
-      name.remove_suffix(1);
-    }
-    name.remove_suffix(1);
-  }
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 ConvertDialog::ConvertDialog()

@@ -51,9 +51,7 @@ using ConvertRunner = std::function<convert::ConvertResult(convert::ConvertOptio
 // The desktop's own "open file" chooser, filtered to DDD files.
 std::optional<std::string> choose_ddd_file();
 
-// The File Name a chosen path gives: trailing blanks trimmed, the last path component, minus its last
-// four characters, upper-cased ("/music/song.ddd" -> "SONG").
-std::string music_name_from_path(std::string_view path);
+using convert::music_name_from_path;
 
 class ConvertDialog {
  public:

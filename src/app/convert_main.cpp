@@ -9,28 +9,14 @@
 #include <iostream>
 #include <string>
 
+#include "app/convert_dialog.h"
+#include "app/dialog_common.h"
 #include "common/sjis.h"
 #include "convert/convert_driver.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
-
-// What the dialog's "参照" button puts into "File Name": the file's name without its last four
-// characters (".ddd"), upper-cased.
-std::string name_from_path(std::string path) {
-  while (!path.empty() && path.back() == ' ') path.pop_back();
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  for (int dropped = 0; dropped < 4 && !name.empty(); ++dropped) {
-    // One character: a UTF-8 lead byte with its continuation bytes.
-    while (name.size() > 1 && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
-    name.pop_back();
-  }
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
 
 }  // namespace
 
@@ -71,6 +57,13 @@ int main(int argc, char** argv) {
                  "exists, else the built-in kit)");
   app.add_option("--output-dir", options.output_dir, "folder for the output files")->capture_default_str();
 
+  // Without arguments the program is the converter dialog; without a display, it says how to use it.
+  if (argc == 1) {
+    if (zn::app::display_available()) return zn::app::run_converter_dialog();
+    std::cerr << app.help();
+    return kUsageError;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -84,7 +77,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   options.title = *title_sjis;
-  options.music_name = app.count("--name") > 0 ? name : name_from_path(options.ddd_path);
+  options.music_name = app.count("--name") > 0 ? name : zn::convert::music_name_from_path(options.ddd_path);
   // Both names end up on the MSX side (the .ZN header names the PCM file), so they must be Shift-JIS.
   if (!zn::utf8_to_sjis(options.music_name) || !zn::utf8_to_sjis(options.pcm_set_name)) {
     std::cerr << "--name, --pcm-set: the name holds a character that Shift-JIS cannot store\n";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_common.h"
+#include "app/prepare_dialog.h"
 #include "common/messages.h"
 #include "prepare/batch.h"
 #include "prepare/prepare_options.h"
@@ -116,6 +118,13 @@ int main(int argc, char** argv) {
   app.add_flag("--no-fm-drum", no_fm_drum, "\"FM drum\" (check box) off (default on)");
   app.add_flag("--no-synth-bass", no_synth_bass, "\"Synth Bass\" off (default on)");
   app.add_flag("--no-fm-strict", no_fm_strict, "\"FM strict\" off (default on)");
+
+  // Without arguments the program is the preparation dialog; without a display, it says how to use it.
+  if (argc == 1) {
+    if (zn::app::display_available()) return zn::app::run_preparation_dialog();
+    std::cerr << app.help();
+    return kUsageError;
+  }
 
   try {
     app.parse(argc, argv);

@@ -97,4 +97,20 @@ std::string validate_options(ConvertOptions& options) {
   return {};
 }
 
+std::string music_name_from_path(std::string_view path) {
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (int removed = 0; removed < 4 && !name.empty(); ++removed) {
+    // A UTF-8 character: its continuation bytes, then its lead byte.
+    while (name.size() > 1 && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.remove_suffix(1);
+    name.remove_suffix(1);
+  }
+  std::string upper(name);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace zn::convert

@@ -27,6 +27,11 @@ struct ConvertOptions {
 // The title in full-width Shift-JIS characters (at most 32) followed by 21 full-width spaces.
 std::string make_title_text(std::string_view title_sjis);
 
+// What choosing a DDD file puts into "File Name": trailing blanks trimmed, the path's last component,
+// minus its last four characters (".ddd"; a multi-byte UTF-8 character counts as one), upper-cased
+// ("/music/song.ddd" -> "SONG").
+std::string music_name_from_path(std::string_view path);
+
 // Checks File Name, PCM Drums, Master Volume and Volume Coefficient, in that order, and upper-cases
 // both names. Returns an empty text or the first message.
 std::string validate_options(ConvertOptions& options);
