@@ -9,7 +9,7 @@ DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libcli1
 NODE_PACKAGES = nodejs npm
 DEMO_DIR   ?= demo-output
 
-.PHONY: all deps build build-asan test test-sanitize demo bench tables example clean
+.PHONY: all deps build build-asan test test-sanitize demo bench tables example screenshots clean
 
 all: build
 
@@ -44,9 +44,13 @@ test-sanitize: build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E 'MmlCompiler'
 
 # Converts examples/example.mid into its DDD file, then into the player files and MML texts.
+# Converts examples/example.mid into its DDD file, then into the player files and the two MML texts.
+# The converter takes its drum samples from a "drums" folder beside it: the demo puts a copy of the
+# built-in kit there, which is where your own 14 drum files would go.
 demo: build
-	@mkdir -p $(DEMO_DIR)
+	@mkdir -p $(DEMO_DIR)/drums
 	cp examples/example.mid examples/example.txt $(DEMO_DIR)/
+	cp data/drums/*.dat $(DEMO_DIR)/drums/
 	$(BUILD)/Zn_Converter_preparation $(DEMO_DIR)/example.mid
 	cd $(DEMO_DIR) && ../$(BUILD)/Zn_Converter --title "Example Song" --name EXAMPLE example.ddd
 	@ls -l $(DEMO_DIR)
