@@ -184,7 +184,8 @@ TEST(PrepareCommandLine, ExitStatusAndMessages) {
 
   struct Case { std::string arguments; int status; std::string out; };
   const Case cases[] = {
-      {"", 1, std::string(zn::msg::kSpecifyFiles) + "\n"},
+      // Options but no file (started with no argument at all, the program is the dialog).
+      {"--error-skip", 1, std::string(zn::msg::kSpecifyFiles) + "\n"},
       {"--melody-volume 301 '" + song + "'", 1, std::string(zn::msg::kMelodyVolumeOverflow) + "\n"},
       {"--no-fm-drum --pcm-drums 9 '" + song + "'", 1, std::string(zn::msg::kDrumChannelsOverflow) + "\n"},
       {"--pcm-drums 9 --play-time -1 --channels 1-9,11-16 --error-skip --fm-priority --vol-priority "
