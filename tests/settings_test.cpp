@@ -178,6 +178,20 @@ TEST(Settings, LoadsTheFileBesideTheMidiFile) {
         c.fails ? std::string(zn::msg::kSettingOutOfRange) + std::string(p::kSections[c.section].name) : "";
     EXPECT_EQ(p::load_settings(midi, {}, t), expected) << p::kSections[c.section].name << " " << c.value;
   }
+
+  // "Synth Bass" replaces the FM instrument of category 12, so a value there that could not be used
+  // stops the batch only while the box is off.
+  std::string fm_sounds(p::kSections[p::kFmSoundConversion].name);
+  for (int i = 0; i < 26; ++i) fm_sounds += i == 12 ? " 16" : " 1";
+  dir.write("song.txt", fm_sounds);
+  Settings bass = p::default_settings();
+  EXPECT_EQ(p::load_settings(midi, {}, bass), "");
+  EXPECT_EQ(bass.fm_sound_conversion[12], 14u);
+  PrepareOptions no_bass;
+  no_bass.synth_bass = false;
+  bass = p::default_settings();
+  EXPECT_EQ(p::load_settings(midi, no_bass, bass),
+            std::string(zn::msg::kSettingOutOfRange) + std::string(p::kSections[p::kFmSoundConversion].name));
 }
 
 }  // namespace

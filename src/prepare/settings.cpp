@@ -178,9 +178,9 @@ std::string load_settings(const std::string& midi_path, const PrepareOptions& op
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (std::string message = apply_settings_text(text, settings); !message.empty()) return message;
   }
-  if (std::string message = check_setting_ranges(settings); !message.empty()) return message;
   apply_dialog_overrides(options, settings);
-  return {};
+  // Checked after the overrides: a value that "Synth Bass" replaces is never used.
+  return check_setting_ranges(settings);
 }
 
 void apply_dialog_overrides(const PrepareOptions& options, Settings& settings) {

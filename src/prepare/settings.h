@@ -79,8 +79,8 @@ std::string check_setting_ranges(const Settings& settings);
 std::string settings_path(const std::string& midi_path);
 
 // Reads the settings file beside `midi_path` over `settings` (a file that cannot be read is
-// silently ignored), checks that no value would index past a table, then applies the dialog
-// overrides. Returns an empty text or a message that ends the batch.
+// silently ignored), applies the dialog overrides, then checks that no value would index past a
+// table. Returns an empty text or a message that ends the batch.
 std::string load_settings(const std::string& midi_path, const PrepareOptions& options, Settings& settings);
 
 // "Synth Bass", "FM Priority", "PSG Priority" and "PSG Use", in that order.
