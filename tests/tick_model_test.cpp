@@ -259,6 +259,70 @@ TEST(TickModel, PortamentoTargetSurvivesTheKeyOn) {
   EXPECT_EQ(t.fm_tick_regs.get(21, 0), 0x581900);
 }
 
+// Levels of a note that gets its channel volume in the frame of its key-on: the note word's level
+// (linear for PCM, logarithmic for PSG) uses the volume at the end of the frame, and the tick volume
+// is entry x note x channel / 255 / 255 in integers, left to right.
+TEST(TickModel, ChannelVolumeScalesLevelsInIntegerOrder) {
+  DddBuilder song;
+  song.pcm_note_on(1, kCountingTone, 60, 200)
+      .psg_note_on(1, kCountingTone, 60, 200)
+      .channel_volume(ddd::kPartPcm, 1, 150)  // 200 x 150 / 255 = 117: linear 7, log 13
+      .channel_volume(ddd::kPartPsg, 1, 150)
+      .end_frame();
+  const TickTables t = load(song.finish());
+  EXPECT_EQ(t.note_grid.get(0, kPcmColumn + 1), kCountingTone * 32 + 7 * 2 + 60 * 1024);
+  EXPECT_EQ(t.note_grid.get(0, kPsgColumn + 1), kCountingTone * 32 + 13 * 2 + 60 * 1024);
+  // Entry 0 has volume 100: 100 x 200 x 150 / 255 / 255 = 46 (45 in any other order).
+  EXPECT_EQ(t.pcm_tick_frames.get(0, 4 + 2), 46);
+  EXPECT_EQ(t.psg_tick_frames.get(0, 3 + 2), loglevel(46));
+  EXPECT_EQ(loglevel(46), 11);
+}
+
+// Portamento records in a frame without a key-on, and bends during and after a glide.
+TEST(TickModel, PortamentoWordsAndBends) {
+  DddBuilder song;
+  song.pcm_note_on(0, kFlatTone, 60, 200)
+      .psg_note_on(1, kFlatTone, 60, 200)
+      .fm_note_on(4, 5, 60, 200)  // loglevel(200) = 15: attenuation 0
+      .channel_volume(ddd::kPartPcm, 0, 150)
+      .channel_volume(ddd::kPartPsg, 1, 150)
+      .bend(ddd::kPartPcm, 0, 12, 0)  // an octave down, a hair below one half
+      .bend(ddd::kPartPsg, 1, 12, 0)
+      .end_frame()
+      .portamento(ddd::kPartPcm, 0, 60, 72, 15)
+      .portamento(ddd::kPartPsg, 1, 60, 72, 15)
+      .portamento(ddd::kPartFm, 4, 60, 72, 0)
+      .bend(ddd::kPartFm, 4, 2, 16383)
+      .channel_volume(ddd::kPartFm, 4, 31)  // 200 x 31 / 255 = 24: level 9, attenuation 6
+      .end_frame(20);
+  const TickTables t = load(song.finish());
+
+  // Source note in the note bits, target above bit 17; PCM level linear, PSG level logarithmic; the
+  // FM word takes instrument and attenuation of a key-on in its own frame (none here: 0), and its
+  // level is then set from the volume at the end of the frame.
+  EXPECT_EQ(t.note_grid.get(1, kPcmColumn), kFlatTone * 32 + 7 * 2 + 60 * 1024 + 72 * 131072);
+  EXPECT_EQ(t.note_grid.get(1, kPsgColumn + 1), kFlatTone * 32 + 13 * 2 + 60 * 1024 + 72 * 131072);
+  EXPECT_EQ(t.note_grid.get(1, kFmColumn + 4), 9 * 2 + 60 * 1024 + 72 * 131072);
+
+  // PCM and PSG: the bend multiplies the glide and the note alike, truncated after the product.
+  // 2616 and 5232 tenths times a factor just below 1/2 give 1307 and 2615.
+  auto psg_period_at = [&](int r) { return t.psg_tick_frames.get(r, 3) | t.psg_tick_frames.get(r, 4) << 8; };
+  for (int r : {0, 1}) {
+    EXPECT_EQ(pcm_tenths(t, r, 0), 1307) << "row " << r;
+    EXPECT_EQ(psg_period_at(r), 856) << "row " << r;
+  }
+  EXPECT_LT(pcm_tenths(t, 8, 0), 2615);
+  EXPECT_EQ(pcm_tenths(t, 9, 0), 2615);
+  EXPECT_EQ(psg_period_at(9), 428);
+
+  // FM: key-on tick unbent (344, block 3); the glide's tick from Fa and its closing tick at Fb carry
+  // no bend; from then on note 72 is bent a whole tone up (387, block 4).
+  EXPECT_EQ(t.fm_tick_regs.get(2, 4), 0x581700);
+  EXPECT_EQ(t.fm_tick_regs.get(3, 4), 0x581706);
+  EXPECT_EQ(t.fm_tick_regs.get(4, 4), 0x581906);
+  EXPECT_EQ(t.fm_tick_regs.get(5, 4), 0x831906);
+}
+
 TEST(TickModel, DrumsAndVoicesStayInsideTheirRows) {
   DddBuilder song;
   song.end_frame(4)
