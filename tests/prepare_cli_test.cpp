@@ -192,6 +192,10 @@ TEST(PrepareCommandLine, ExitStatusAndMessages) {
        "--psg-priority --psg-use --concert-sd --no-synth-bass --no-fm-strict --scc-priority 0 '" + song + "'",
        0, std::string(zn::msg::kEnded) + "\n"},
       {"--channels '' '" + song + "'", 0, std::string(zn::msg::kEnded) + "\n"},
+      // Values are decimal as in the dialog's edits: leading zeros are no octal, overlong values saturate.
+      {"--no-fm-drum --pcm-drums 010 '" + song + "'", 1, std::string(zn::msg::kDrumChannelsOverflow) + "\n"},
+      {"--play-time 03599 '" + song + "'", 0, std::string(zn::msg::kEnded) + "\n"},
+      {"--melody-volume 99999999999 '" + song + "'", 1, std::string(zn::msg::kMelodyVolumeOverflow) + "\n"},
       {"--unknown '" + song + "'", 2, ""},
       {"--fm-volume 8x '" + song + "'", 2, ""},
       {"--play-time '' '" + song + "'", 2, ""},

@@ -12,6 +12,7 @@
 
 #include "app/dialog_common.h"
 #include "app/prepare_dialog.h"
+#include "common/decimal_text.h"
 #include "common/messages.h"
 #include "prepare/batch.h"
 #include "prepare/prepare_options.h"
@@ -48,13 +49,15 @@ std::optional<std::array<bool, 16>> parse_channel_list(const std::string& text) 
   return on;
 }
 
-// An option value must be a whole decimal number: an optional sign, then digits only.
+// An option value must be a whole decimal number: an optional sign, then digits only. It is then read
+// as the dialog reads its edits: "010" is ten, never octal, and a value beyond 32 bits saturates.
 const CLI::Validator kInteger(
     [](std::string& text) -> std::string {
       std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
       if (i == text.size()) return "not an integer: '" + text + "'";
       for (; i < text.size(); ++i)
         if (text[i] < '0' || text[i] > '9') return "not an integer: '" + text + "'";
+      text = std::to_string(zn::read_decimal(text));
       return {};
     },
     "", "integer");
@@ -74,30 +77,30 @@ int main(int argc, char** argv) {
   app.add_option("files", files, "MIDI files (.mid), converted in the order given");
 
   app.add_option("--melody-volume", options.melody_volume, "\"MIDI melody part\": volume in per cent, 0 to 300")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--pcm-drum-volume", options.pcm_drum_volume, "\"PCM drum\": volume in per cent, 0 to 300")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--fm-volume", options.fm_volume, "\"FM part\": volume in per cent, 0 to 300")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--fm-drum-volume", options.fm_drum_volume, "\"FM drum\" (edit): volume in per cent, 0 to 300")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--psg-volume", options.psg_volume, "\"PSG part\": volume in per cent, 0 to 300")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--pcm-drums", options.pcm_drums,
                  "\"PCM drums\": PCM drum channels, 0 to 8 (taken as 0 while \"FM drum\" is on)")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--scc-priority", options.scc_priority, "\"SCC Priority\": voices the PCM part keeps, 0 to 99")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--play-time", options.play_time,
                  "\"Play time\": seconds after which channels stop once silent, below 3600")
-      ->check(kInteger)
+      ->transform(kInteger)
       ->capture_default_str();
   app.add_option("--channels", channels,
                  "\"1\" to \"16\": MIDI channels to convert, numbers and ranges such as 1-9,11-16 "
