@@ -74,6 +74,13 @@ TEST(PitchVolume, Portamento) {
   EXPECT_NEAR(portamento_hz(1, fa, fb), fa / 10000.0, 1e-9);
   EXPECT_NEAR(portamento_hz(1501, fa, fb), fa / 10000.0 * std::sqrt(2.0), 1e-3);  // halfway: half an octave
   EXPECT_NEAR(portamento_hz(3001, fa, fb), fb / 10000.0, 1e-9);
+  // The glide is (lb - la) / 3000 first, then times (K - 1): halfway down six octaves lands a hair
+  // below the note three octaves down, and its tenths truncate one lower than (lb - la) x (K - 1) / 3000
+  // would give.
+  const int halfway[][3] = {{81, 9, 1099}, {93, 21, 2199}};  // {source, target, tenths at K = 1501}
+  for (const auto& h : halfway)
+    EXPECT_EQ(truncate_i32(portamento_hz(1501, note_hz_x10000(h[0]), note_hz_x10000(h[1])) * 10), h[2])
+        << h[0] << " -> " << h[1];
 }
 
 TEST(PitchVolume, TruncationStaysInRange) {
