@@ -139,8 +139,18 @@ TEST(FirstMml, EmptySongAndTitles) {
   Song song;
   const std::string text = song.first("");
   EXPECT_EQ(text, "#opll_mode 0\r\n#tempo 75\r\n#title {\"\"}\r\n#alloc { 0=11 }\r\n" + std::string(kFixedHeader));
-  // Quotes and control characters would break the header line; Shift-JIS pairs stay as they are.
-  EXPECT_TRUE(contains(song.first("\"a\"\tb\r\nc\x83\x7d\x83\x5c"), "#title {\"'a' b  c\x83\x7d\x83\x5c\"}\r\n"));
+  // Quotes and the bytes the compiler refuses in a text (line ends, end-of-file mark, the low control
+  // characters) would break the header; other bytes, Shift-JIS pairs among them, stay as typed.
+  struct Case {
+    std::string title;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"\"a\"\r\nc\x83\x7d\x83\x5c", "#title {\"'a'  c\x83\x7d\x83\x5c\"}\r\n"},
+      {std::string("a\0b\x01\x07\x1a", 6), "#title {\"a b   \"}\r\n"},
+      {"a\tb\x08\x0b\x0c\x0e\x1b\x1f\x7f", "#title {\"a\tb\x08\x0b\x0c\x0e\x1b\x1f\x7f\"}\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(contains(song.first(c.title), c.line)) << c.line;
 }
 
 TEST(FirstMml, DefinitionsNumberPsgThenScc) {

@@ -401,14 +401,17 @@ std::string assemble(const MmlWork& work) {
   return out;
 }
 
+// Bytes the compiler refuses inside a text: 0 to 7 ("not a text"), the line ends and the
+// end-of-file mark 0x1A, which cut the header line. Other control characters pass as typed.
+bool refused_in_text(unsigned char byte) { return byte <= 0x07 || byte == '\n' || byte == '\r' || byte == 0x1A; }
+
 std::string quoted_title(std::string_view title_sjis) {
-  // A double quote would end the string early and a line end or other control character breaks the
-  // header line; none of these bytes is ever the second byte of a Shift-JIS pair.
+  // A double quote would end the string early; it and the refused bytes are never the second byte
+  // of a Shift-JIS pair.
   std::string title(title_sjis);
   for (char& c : title) {
-    const auto byte = static_cast<unsigned char>(c);
     if (c == '"') c = '\'';
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
+    if (refused_in_text(static_cast<unsigned char>(c))) c = ' ';
   }
   return title;
 }
