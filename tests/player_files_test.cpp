@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
+#include "convert/convert_driver.h"
+#include "support/ddd_fixture.h"
+#include "support/midi_fixture.h"
+
 namespace zn::convert {
 namespace {
 
@@ -129,6 +134,82 @@ TEST(SequenceFile, PaddedToWholePages) {
     EXPECT_EQ(static_cast<std::size_t>(std::count(file.begin() + 178 + c.stream, file.end(), 0)),
               c.file - 178 - c.stream);
   }
+}
+
+// The driver: which stage speaks first, which files a failing write leaves, and the closing message.
+class ConvertDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::DddBuilder empty;
+    dir_.write("empty.ddd", empty.end_frame(3).finish());
+    test::DddBuilder unbalanced;
+    dir_.write("unbalanced.ddd", unbalanced.fm_note_on(0, 3, 60, 200).end_frame(3).finish());
+  }
+  ConvertOptions options(const std::string& ddd) const {
+    ConvertOptions o;
+    o.ddd_path = (dir_.path() / ddd).string();
+    o.music_name = "song";
+    o.output_dir = dir_.path().string();
+    return o;
+  }
+  bool exists(const char* name) const { return std::filesystem::exists(dir_.path() / name); }
+  test::TempDir dir_;
+};
+
+TEST_F(ConvertDriver, StagesSpeakInOrder) {
+  struct Case {
+    std::string ddd, drums;
+    std::int32_t play_time, release_time;
+    std::string message;
+  } cases[] = {
+      {"missing.ddd", "no-such-folder", 0, 0, std::string(msg::kFileNotFound)},       // DDD before drums
+      {"empty.ddd", "no-such-folder", 0, 0, "Bass : " + std::string(msg::kFileNotFound)},  // drums before times
+      {"empty.ddd", "", 0, 0, std::string(msg::kPlayTimeZero)},                        // play before release
+      {"unbalanced.ddd", "", 600, 60, std::string(msg::kFmBalanceError)},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions o = options(c.ddd);
+    o.drums_dir = c.drums.empty() ? "" : (dir_.path() / c.drums).string();
+    o.play_time = c.play_time;
+    o.release_time = c.release_time;
+    const ConvertResult r = run_convert(o);
+    EXPECT_EQ(r.message, c.message) << c.ddd;
+    EXPECT_FALSE(r.success);
+    EXPECT_FALSE(exists("MIDI_ZN3.ZNP")) << c.ddd;
+    EXPECT_FALSE(exists("SONG.ZN")) << c.ddd;
+  }
+  ConvertOptions skip = options("unbalanced.ddd");
+  skip.error_skip = true;
+  EXPECT_TRUE(run_convert(skip).success);
+}
+
+TEST_F(ConvertDriver, SongLengthInWholeSeconds) {
+  // An empty song ends `ReleaseTicks` frames in.
+  const std::pair<std::int32_t, std::string> cases[] = {{599, "9"}, {119, "1"}, {120, "2"}, {59, "0"}, {-5, "0"}};
+  for (const auto& [release, seconds] : cases) {
+    ConvertOptions o = options("empty.ddd");
+    o.release_time = release;
+    const ConvertResult r = run_convert(o);
+    EXPECT_TRUE(r.success) << release;
+    EXPECT_EQ(r.message, seconds + std::string(msg::kSecondsSuffix)) << release;
+  }
+}
+
+TEST_F(ConvertDriver, FailedWriteStopsTheLaterFiles) {
+  // A folder in the way of a file makes its creation fail.
+  std::filesystem::create_directory(dir_.path() / "MIDI_ZN3.ZNP");
+  ConvertResult r = run_convert(options("empty.ddd"));
+  EXPECT_EQ(r.message, msg::kCreateError);
+  EXPECT_FALSE(exists("SONG.ZN"));
+  EXPECT_FALSE(exists("SONG_mgsdrv.txt"));
+
+  std::filesystem::remove(dir_.path() / "MIDI_ZN3.ZNP");
+  std::filesystem::create_directory(dir_.path() / "SONG.ZN");
+  r = run_convert(options("empty.ddd"));
+  EXPECT_EQ(r.message, msg::kCreateError);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.path() / "MIDI_ZN3.ZNP"));  // stays on disk
+  EXPECT_FALSE(exists("SONG_mgsdrv.txt"));
+  EXPECT_FALSE(exists("SONG_mgsdrv2.txt"));
 }
 
 }  // namespace
