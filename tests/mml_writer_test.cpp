@@ -151,6 +151,16 @@ TEST(FirstMml, EmptySongAndTitles) {
       {"a\tb\x08\x0b\x0c\x0e\x1b\x1f\x7f", "#title {\"a\tb\x08\x0b\x0c\x0e\x1b\x1f\x7f\"}\r\n"},
   };
   for (const auto& c : cases) EXPECT_TRUE(contains(song.first(c.title), c.line)) << c.line;
+
+  // The compiler cuts long lines: a long title is cut to keep its line within 250 characters, never
+  // between the two bytes of a Shift-JIS character.
+  const std::string head = "#title {\"";
+  const std::string fits(239, 'x');
+  EXPECT_TRUE(contains(song.first(fits), head + fits + "\"}\r\n"));
+  EXPECT_TRUE(contains(song.first(fits + "yz"), head + fits + "\"}\r\n"));
+  const std::string pairs = std::string(237, 'x') + "\x83\x7d\x83\x5c";
+  EXPECT_TRUE(contains(song.first(pairs), head + std::string(237, 'x') + "\x83\x7d\"}\r\n"));
+  EXPECT_TRUE(contains(build_second_mml(song.ticks, song.work), head + std::string(237, 'x') + "\x83\x7d\"}\r\n"));
 }
 
 TEST(FirstMml, DefinitionsNumberPsgThenScc) {

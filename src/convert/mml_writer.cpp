@@ -405,10 +405,23 @@ std::string assemble(const MmlWork& work) {
 // end-of-file mark 0x1A, which cut the header line. Other control characters pass as typed.
 bool refused_in_text(unsigned char byte) { return byte <= 0x07 || byte == '\n' || byte == '\r' || byte == 0x1A; }
 
+// The title line is '#title {"', the title and '"}'; the compiler cuts long lines.
+constexpr std::size_t kMaxTitleBytes = kMmlMaxLineLength - 11;
+
+bool sjis_lead_byte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
 std::string quoted_title(std::string_view title_sjis) {
+  // A long title is cut, never between the two bytes of a Shift-JIS character.
+  std::size_t size = 0;
+  while (size < title_sjis.size()) {
+    const std::size_t width =
+        sjis_lead_byte(static_cast<unsigned char>(title_sjis[size])) && size + 1 < title_sjis.size() ? 2 : 1;
+    if (size + width > kMaxTitleBytes) break;
+    size += width;
+  }
   // A double quote would end the string early; it and the refused bytes are never the second byte
   // of a Shift-JIS pair.
-  std::string title(title_sjis);
+  std::string title(title_sjis.substr(0, size));
   for (char& c : title) {
     if (c == '"') c = '\'';
     if (refused_in_text(static_cast<unsigned char>(c))) c = ' ';
