@@ -73,6 +73,7 @@ TEST_F(ConvertCli, EveryCheckMessage) {
       {{"--name", "音楽データ"}, zn::msg::kMusicNameTooLong},  // ten bytes in Shift-JIS
       {{"--pcm-set", "NINECHARS"}, zn::msg::kPcmNameTooLong},
       {{"--master-volume", "1001"}, zn::msg::kMasterVolumeRange},
+      {{"--master-volume", "01001"}, zn::msg::kMasterVolumeRange},  // decimal, as an edit reads it
       {{"--volume-coefficient", "256"}, zn::msg::kVolumeCoefficientRange},
       {{"--play-time", "0"}, zn::msg::kPlayTimeZero},
       {{"--play-time", "3600"}, zn::msg::kPlayTime60},

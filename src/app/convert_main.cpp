@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/cli_decimal.h"
 #include "app/convert_dialog.h"
 #include "app/dialog_common.h"
 #include "common/sjis.h"
@@ -40,12 +41,16 @@ int main(int argc, char** argv) {
   app.add_option("--pcm-set", options.pcm_set_name,
                  "\"PCM Drums\": base name of the .ZNP file, 0 to 8 bytes (empty: the File Name)")
       ->capture_default_str();
-  app.add_option("--master-volume", options.master_volume, "\"Master Volume\", at most 1000")->capture_default_str();
+  app.add_option("--master-volume", options.master_volume, "\"Master Volume\", at most 1000")
+      ->transform(zn::app::decimal_integer())->capture_default_str();
   app.add_option("--volume-coefficient", options.volume_coefficient, "\"Volume Coefficient\", at most 255")
+      ->transform(zn::app::decimal_integer())
       ->capture_default_str();
   app.add_option("--play-time", options.play_time, "\"Music Play Time\" in seconds, 1 to 3599")
+      ->transform(zn::app::decimal_integer())
       ->capture_default_str();
   app.add_option("--release-time", options.release_time, "\"Release Time\" in 1/60 s, 1 to 599")
+      ->transform(zn::app::decimal_integer())
       ->capture_default_str();
   app.add_flag("--error-skip", options.error_skip, "\"Error Skip\": convert despite unbalanced FM notes");
   app.add_flag("--no-fluctuation", no_fluctuation, "clear \"Fluctuation\" (the pitch envelopes)");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli_decimal.h"
 #include "app/dialog_common.h"
 #include "app/prepare_dialog.h"
 #include "common/decimal_text.h"
@@ -49,18 +50,7 @@ std::optional<std::array<bool, 16>> parse_channel_list(const std::string& text) 
   return on;
 }
 
-// An option value must be a whole decimal number: an optional sign, then digits only. It is then read
-// as the dialog reads its edits: "010" is ten, never octal, and a value beyond 32 bits saturates.
-const CLI::Validator kInteger(
-    [](std::string& text) -> std::string {
-      std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-      if (i == text.size()) return "not an integer: '" + text + "'";
-      for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return "not an integer: '" + text + "'";
-      text = std::to_string(zn::read_decimal(text));
-      return {};
-    },
-    "", "integer");
+const CLI::Validator kInteger = zn::app::decimal_integer();
 
 }  // namespace
 
