@@ -1,5 +1,7 @@
 #include "convert/drum_set.h"
 
+#include <filesystem>
+
 #include "common/file_io.h"
 #include "common/messages.h"
 #include "embedded.h"
@@ -26,6 +28,10 @@ std::string load_drums(const std::string& folder, DrumSet& drums) {
       bytes.assign(builtin.begin(), builtin.end());
     } else {
       const std::string path = folder + "/" + std::string(kDrumNames[d]) + ".dat";
+      // An oversized file is refused before it is read into memory.
+      std::error_code error;
+      const auto size = std::filesystem::file_size(path, error);
+      if (!error && size > kSlotBytes) return std::string(kDrumNames[d]) + " : " + std::string(msg::kDrumTooLarge);
       const std::string message = read_whole_file(path, bytes);
       if (!message.empty()) return std::string(kDrumNames[d]) + " : " + message;
     }
