@@ -16,14 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 TickTables make_tables(std::int32_t rows, bool rhythm = false) {
   TickTables t;
-  t.note_grid.resize(rows);
-  t.fm_key_on_regs.resize(rows);
-  t.fm_key_off_flags.resize(rows);
-  t.fm_tick_regs.resize(rows);
-  t.pcm_tick_frames.resize(rows);
-  t.psg_tick_frames.resize(rows);
-  t.fm_drum_hits.resize(rows);
-  t.pcm_drum_hits.resize(rows);
+  t.resize(rows);
   t.fm_drum_flag = rhythm ? 1 : 0;
   return t;
 }

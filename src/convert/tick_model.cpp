@@ -382,14 +382,7 @@ std::string load_ddd(std::span<const std::uint8_t> ddd, const ToneTables& tones,
   if (found.frame_ends + kTickExtraRows > kTickTableCapacity) return std::string(msg::kDddTooLong);
 
   const auto rows = static_cast<std::int32_t>(found.frame_ends + kTickExtraRows);
-  ticks.note_grid.resize(rows);
-  ticks.fm_key_on_regs.resize(rows);
-  ticks.fm_key_off_flags.resize(rows);
-  ticks.fm_tick_regs.resize(rows);
-  ticks.pcm_tick_frames.resize(rows);
-  ticks.psg_tick_frames.resize(rows);
-  ticks.fm_drum_hits.resize(rows);
-  ticks.pcm_drum_hits.resize(rows);
+  ticks.resize(rows);
 
   Decoder(tones, fluctuation, ticks).run(ddd.first(found.length));
   return {};

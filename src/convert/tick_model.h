@@ -56,6 +56,18 @@ struct TickTables {
   std::array<std::int32_t, 6> fm_drum_register_values{32, 80, 192, 5, 5, 1};
   std::int32_t fm_drum_flag = 0;
   std::int32_t pcm_drum_mask = 0;
+
+  // Every table to `rows` rows of zeros.
+  void resize(std::int32_t rows) {
+    note_grid.resize(rows);
+    fm_key_on_regs.resize(rows);
+    fm_key_off_flags.resize(rows);
+    fm_tick_regs.resize(rows);
+    pcm_tick_frames.resize(rows);
+    psg_tick_frames.resize(rows);
+    fm_drum_hits.resize(rows);
+    pcm_drum_hits.resize(rows);
+  }
 };
 
 // Decodes the DDD bytes and runs every end-of-frame step. The tables are sized from the file: one row

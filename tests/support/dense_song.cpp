@@ -34,14 +34,7 @@ void set_pcm(convert::TickTables& t, std::int32_t row, int voice, std::int32_t f
 
 convert::TickTables make_dense_song(std::int32_t rows, std::uint32_t seed) {
   convert::TickTables t;
-  t.note_grid.resize(rows);
-  t.fm_key_on_regs.resize(rows);
-  t.fm_key_off_flags.resize(rows);
-  t.fm_tick_regs.resize(rows);
-  t.pcm_tick_frames.resize(rows);
-  t.psg_tick_frames.resize(rows);
-  t.fm_drum_hits.resize(rows);
-  t.pcm_drum_hits.resize(rows);
+  t.resize(rows);
 
   std::mt19937 rng(seed);
   constexpr std::array<int, 10> kScale{0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
