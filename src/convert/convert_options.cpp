@@ -107,9 +107,7 @@ std::string music_name_from_path(std::string_view path) {
     name.remove_suffix(1);
   }
   std::string upper(name);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  upper_case_ascii(upper);
   return upper;
 }
 
