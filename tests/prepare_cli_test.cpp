@@ -227,4 +227,23 @@ TEST(PrepareCommandLine, HelpNamesEveryOptionWithDefaultAndLabel) {
   for (const char* text : expected) EXPECT_NE(out.find(text), std::string::npos) << text;
 }
 
+// Started with no argument at all each program is its dialog; without a display it says how to use its
+// command line instead of failing obscurely.
+TEST(CommandLines, NoArgumentWithoutADisplayPrintsUsage) {
+  for (const char* program : {"Zn_Converter_preparation", "Zn_Converter"}) {
+    const std::string command =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZN_BINARY_DIR + "/" + program + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << program;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << program;
+    EXPECT_NE(out.find(std::string("Usage: ") + program), std::string::npos) << out;
+  }
+}
+
 }  // namespace
