@@ -1,9 +1,8 @@
-// A long dense song through the converter's back end: DDD loading into the tick tables, the stream
+// Long dense songs through the converter's back end: DDD loading into the tick tables, the stream
 // encoder with its song-end search, and both player files. Reports time and peak memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,8 @@
 #include "convert/stream_encoder.h"
 #include "convert/tick_model.h"
 #include "convert/tone_tables.h"
+#include "prepare/event_conversion.h"
+#include "support/bench_songs.h"
 #include "support/ddd_fixture.h"
 
 namespace {
@@ -57,17 +58,8 @@ std::vector<std::uint8_t> dense_song() {
   return song.finish();
 }
 
-double peak_resident_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-void BM_ConvertLongDenseSong(benchmark::State& state) {
-  const std::vector<std::uint8_t> ddd = dense_song();
+// DDD loading, stream encoding, the song-end search and both player files, timed over the loop.
+void convert_song(benchmark::State& state, const std::vector<std::uint8_t>& ddd) {
   const convert::ToneTables tones = convert::prepare_tone_tables(false);
   convert::DrumSet drums;
   if (std::string message = convert::load_drums("", drums); !message.empty()) {
@@ -104,8 +96,30 @@ void BM_ConvertLongDenseSong(benchmark::State& state) {
   state.counters["stream_bytes"] = static_cast<double>(stream_bytes);
   state.counters["zn_bytes"] = static_cast<double>(sequence_bytes);
   state.counters["end_frame"] = end_frame;
-  state.counters["peak_mb"] = peak_resident_mb();
+  state.counters["peak_mb"] = test::peak_resident_mb();
 }
+
+void BM_ConvertLongDenseSong(benchmark::State& state) { convert_song(state, dense_song()); }
 BENCHMARK(BM_ConvertLongDenseSong)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The DDD file the preparation program makes of the preparation benchmark's ten-minute dense song.
+void BM_ConvertPreparedDenseSong(benchmark::State& state) {
+  const std::vector<std::uint8_t> midi = test::dense_midi_song(10);
+  prepare::PrepareOptions options;
+  prepare::Settings settings = prepare::default_settings();
+  prepare::apply_dialog_overrides(options, settings);
+  prepare::MidiSong song;
+  prepare::PartMap parts;
+  prepare::DddFile ddd;
+  std::string message = prepare::parse_midi(midi, midi.size(), options, settings, song);
+  if (message.empty()) message = prepare::assign_parts(song, options, settings, parts);
+  if (message.empty()) message = prepare::convert_events(song, parts, options, settings, ddd);
+  if (!message.empty()) {
+    state.SkipWithError(message.c_str());
+    return;
+  }
+  convert_song(state, ddd.bytes);
+}
+BENCHMARK(BM_ConvertPreparedDenseSong)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
