@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,61 @@ TEST(MidiReader, FramesFollowTicksAndTempo) {
   coarse.division = 96;
   coarse.track().note_on(96, 2, 60, 1).note_off(192, 2, 60);
   EXPECT_EQ(frames(parse(coarse.bytes()).song.timelines[2]), (std::vector<std::int32_t>{30, 60}));
+}
+
+TEST(MidiReader, LongRunsOfTicksAddUpAsTickByTick) {
+  // The song time of a run of ticks equals adding the tick's length once per tick, to the last bit,
+  // and so does the time before the last tick; also where sums round to ties, cross binades or stop
+  // moving.
+  auto tick_by_tick = [](double time, double step, std::uint64_t ticks) {
+    zn::prepare::SongTimeAdvance out{time, time};
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+      out.before_last = out.time;
+      out.time += step;
+    }
+    return out;
+  };
+  const double unit = std::ldexp(1.0, -52);  // of the binade [1, 2)
+  struct Case {
+    double time, step;
+    std::uint64_t ticks;
+  };
+  std::vector<Case> cases{
+      {0.0, 0.0625, 0}, {0.0, 0.0625, 1}, {0.0, 0.0625, 2}, {0.0, 0.0625, 3}, {0.0, 0.0625, 5000000},
+      {0.0, 3600.0 / (96 * 133.3), 1000000},        // a step that is no binary fraction
+      {0.3, 3600.0 / (32767 * 6e7), 3000000},       // the shortest tick there is
+      {123456.7, 3600.0 / (1 * 3.5762), 100000},    // the longest, far past every frame limit
+      {1048575.99, 0.001, 100000},                  // across 2^20
+      {1.0, 2.5 * unit, 1000}, {1.0 + unit, 2.5 * unit, 1000},  // ties from an even and an odd start
+      {1.0 + unit, 1.5 * unit, 1000}, {1.0 + unit, 0.5 * unit, 1000},
+      {1.0 - unit / 2, 3.5 * unit, 1000},           // into a binade at an odd multiple, then ties
+      {1.0, 0.4 * unit, 1000},                      // the sum never moves
+  };
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 300; ++i) {
+    const double time = std::ldexp(static_cast<double>(random() % 1000000), -static_cast<int>(random() % 30));
+    const double step = 3600.0 / (static_cast<double>(1 + random() % 32767) * (1 + random() % 3000) / 7.0);
+    cases.push_back({time, step, random() % 20000});
+  }
+  for (const Case& c : cases) {
+    const auto fast = zn::prepare::advance_song_time(c.time, c.step, c.ticks);
+    const auto slow = tick_by_tick(c.time, c.step, c.ticks);
+    EXPECT_EQ(fast.time, slow.time) << c.time << " + " << c.step << " x " << c.ticks;
+    EXPECT_EQ(fast.before_last, slow.before_last) << c.time << " + " << c.step << " x " << c.ticks;
+  }
+
+  // Forty delta times of 2^32 - 1 ticks at the finest division and the fastest tempo (each one a
+  // few seconds tick by tick) end in moments; the notes fall where the song time puts them.
+  std::vector<std::uint8_t> track{0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x01};
+  for (int i = 0; i < 40; ++i) track.insert(track.end(), {0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1});
+  std::vector<std::uint8_t> bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x7F, 0xFF, 'M', 'T', 'r', 'k'};
+  for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(track.size() >> shift));
+  bytes.insert(bytes.end(), track.begin(), track.end());
+  const auto p = parse(bytes);
+  ASSERT_EQ(p.message, "");
+  ASSERT_EQ(p.song.timelines[0].size(), 40u);
+  const double step = (120.0 / (4.0 * 32767)) * 120.0 / (600000.0 / 1 * 100.0);
+  EXPECT_NEAR(p.song.timelines[0].back().frame, 40 * 4294967295.0 * step, 1.0);
 }
 
 TEST(MidiReader, TempoHistogramAndSongTempo) {

@@ -1,6 +1,7 @@
 #include "prepare/midi_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -171,13 +172,9 @@ class Merger {
       std::uint64_t idle = std::numeric_limits<std::uint64_t>::max();
       for (std::size_t t = 0; t < count; ++t)
         if (!finished[t]) idle = std::min(idle, countdown[t]);
-      const double step = ticks_to_frames / bpm_;
-      double before_last = song_time_;
-      for (std::uint64_t i = 0; i < idle; ++i) {
-        before_last = song_time_;
-        song_time_ += step;
-      }
-      if (before_last > play_limit_) cut_off_silent_channels();
+      const SongTimeAdvance advanced = advance_song_time(song_time_, ticks_to_frames / bpm_, idle);
+      song_time_ = advanced.time;
+      if (advanced.before_last > play_limit_) cut_off_silent_channels();
       for (std::size_t t = 0; t < count; ++t)
         if (!finished[t]) countdown[t] -= idle;
       song_.tempo_histogram[histogram_index(bpm_)] += idle;
@@ -271,6 +268,49 @@ class Merger {
 };
 
 }  // namespace
+
+SongTimeAdvance advance_song_time(double time, double step, std::uint64_t ticks) {
+  SongTimeAdvance out{time, time};
+  auto one_tick = [&] {
+    out.before_last = out.time;
+    out.time += step;
+    --ticks;
+  };
+  while (ticks > 0) {
+    // While the time stays in one binade [2^e, 2^(e+1)), every sum rounds to a multiple of the same
+    // unit, by the same amount each tick; only a tie depends on the last bit, and a tie rounds to even,
+    // so from the second tick in the binade on the amount no longer changes. A run of ticks that keeps
+    // a margin below the binade's end then adds exactly `run` times that amount.
+    one_tick();
+    if (ticks == 0) break;
+    const double first = out.time;
+    one_tick();
+    if (ticks == 0) break;
+    const double second = out.time;
+    one_tick();
+    if (ticks <= 1 || !(first >= std::numeric_limits<double>::min()) || !std::isfinite(out.time)) continue;
+    int exponent = 0;
+    std::frexp(first, &exponent);  // first lies in [2^(exponent-1), 2^exponent)
+    const double binade_end = std::ldexp(1.0, exponent);
+    const double unit = std::ldexp(1.0, exponent - 53);
+    if (!(out.time < binade_end)) continue;
+    const double amount = out.time - second;  // exact: both lie in one binade
+    if (amount == 0.0) {
+      // The sum no longer moves: every remaining tick leaves the time as it is.
+      out.before_last = out.time;
+      break;
+    }
+    const double room = binade_end - out.time - step - 4 * unit;
+    if (!(room > 0.0)) continue;
+    const double fit = std::floor(room / amount) - 2;
+    if (!(fit >= 1.0)) continue;
+    // The last tick is taken alone, so that it also gives the time before it.
+    const auto run = static_cast<std::uint64_t>(std::min(fit, static_cast<double>(ticks - 1)));
+    out.time += static_cast<double>(run) * amount;
+    ticks -= run;
+  }
+  return out;
+}
 
 std::uint32_t MidiSong::song_tempo_x4096() const {
   if (tempo_histogram.empty()) return histogram_index(final_bpm);

@@ -39,6 +39,15 @@ struct MidiSong {
   std::uint32_t song_tempo_x4096() const;
 };
 
+// The song time after `ticks` more ticks of `step` frames each, added one by one as doubles, and the
+// time before the last of them (`time` itself when `ticks` is 0). Runs of ticks that all add the same
+// amount are taken at once, so a delta time of billions of ticks costs no more than a short one.
+struct SongTimeAdvance {
+  double time = 0.0;
+  double before_last = 0.0;
+};
+SongTimeAdvance advance_song_time(double time, double step, std::uint64_t ticks);
+
 // The bytes after a file's end read as k mod 256 for the k-th byte past it.
 inline constexpr std::size_t kImageTail = 65536;
 
