@@ -347,6 +347,35 @@ TEST(TickModel, DrumsAndVoicesStayInsideTheirRows) {
   EXPECT_EQ(count_entries(t), 5);
 }
 
+TEST(TickModel, WithFmDrumsTheRhythmKeepsTheLastThreeFmChannels) {
+  // FM records for slots 6 to 8 name no voice while the rhythm drums hold those channels: none of them
+  // reaches a table, so neither the sequence nor the MML texts get a melodic FM track 7 to 9 then.
+  auto song = [](std::uint8_t fm_drum_flag) {
+    ddd::Header header;
+    header.fm_drum_flag = fm_drum_flag;
+    DddBuilder ddd(header);
+    ddd.end_frame();
+    for (int slot = 6; slot < 9; ++slot) {
+      ddd.channel_volume(ddd::kPartFm, slot, 100).bend(ddd::kPartFm, slot, 2, 9000).fm_note_on(slot, 1, 60, 255);
+    }
+    ddd.end_frame(3).portamento(ddd::kPartFm, 7, 60, 64, 10).end_frame(3);
+    for (int slot = 6; slot < 9; ++slot) ddd.fm_note_off(slot);
+    return ddd.end_frame().finish();
+  };
+  EXPECT_EQ(count_entries(load(song(1))), 0);
+  EXPECT_EQ(count_entries(load(song(2))), 0);
+  // Also when the drum mode mark that turns them on comes after the notes.
+  auto late_mark = song(0);
+  late_mark.insert(late_mark.end() - 241, {ddd::kDrumModeMark, 1, 0});
+  EXPECT_EQ(count_entries(load(late_mark)), 0);
+  // Without the FM drums the same records play on the FM part's nine voices.
+  const TickTables nine = load(song(0));
+  for (int slot = 6; slot < 9; ++slot) {
+    EXPECT_NE(nine.note_grid.get(1, kFmColumn + slot), 0) << slot;
+    EXPECT_NE(nine.fm_key_on_regs.get(3, slot), 0) << slot;
+  }
+}
+
 TEST(TickModel, RefusesCutFilesAndFilesPastCapacity) {
   const std::vector<std::uint8_t> header = DddBuilder().bytes();
   auto with = [&](std::initializer_list<std::uint8_t> tail) {

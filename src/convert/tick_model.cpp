@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kPcmSlotCount = 4;
 constexpr int kFmSlotCount = 9;
+constexpr int kRhythmFmChannels = 3;   // FM channels the rhythm drums take when they are on
 constexpr int kPsgSlotCount = 3;
 constexpr int kFmRhythmDrums = 5;       // the chip's rhythm drums; the readers use no others
 constexpr int kPcmDrumChannelCount = 8;
@@ -174,8 +175,10 @@ class Decoder {
       return;
     }
 
-    // Melodic records: a slot outside its part is no voice, and the record is dropped.
+    // Melodic records: a slot outside its part is no voice, and the record is dropped. With the FM
+    // drums on, the rhythm takes the chip's last three FM channels and the FM part has six voices.
     const int slot = b[0];
+    const int fm_slots = t_.fm_drum_flag != 0 ? kFmSlotCount - kRhythmFmChannels : kFmSlotCount;
     switch (code) {
       case ddd::kPcmNoteOff:
         if (slot < kPcmSlotCount) note_off(pcm_[slot], kPcmColumn + slot);
@@ -212,7 +215,7 @@ class Decoder {
         if (slot < kPsgSlotCount) psg_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
         return;
       case ddd::kPitchBend + ddd::kPartFm:
-        if (slot < kFmSlotCount) fm_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
+        if (slot < fm_slots) fm_[slot].bend = bend_factor(b[1], b[3] * 128 + b[2]);
         return;
       case ddd::kChannelVolume + ddd::kPartPcm:
         if (slot < kPcmSlotCount) pcm_[slot].channel_volume = b[1];
@@ -221,20 +224,20 @@ class Decoder {
         if (slot < kPsgSlotCount) psg_[slot].channel_volume = b[1];
         return;
       case ddd::kChannelVolume + ddd::kPartFm:
-        if (slot < kFmSlotCount) fm_[slot].channel_volume = b[1];
+        if (slot < fm_slots) fm_[slot].channel_volume = b[1];
         return;
       case ddd::kFmNoteOff:
-        if (slot < kFmSlotCount) {
+        if (slot < fm_slots) {
           // The chip releases the note; its frequency stays for the ticks that follow.
           t_.fm_key_off_flags.at(row_ + 2, slot) = 1;
           t_.note_grid.at(row_, kFmColumn + slot) = kKeyOff;
         }
         return;
       case ddd::kFmNoteOn:
-        if (slot < kFmSlotCount) fm_note_on(slot, b);
+        if (slot < fm_slots) fm_note_on(slot, b);
         return;
       case ddd::kPortamento + ddd::kPartFm:
-        if (slot < kFmSlotCount) fm_glide(slot, b);
+        if (slot < fm_slots) fm_glide(slot, b);
         return;
       default:
         return;  // a code no writer makes
@@ -385,6 +388,19 @@ std::string load_ddd(std::span<const std::uint8_t> ddd, const ToneTables& tones,
   ticks.resize(rows);
 
   Decoder(tones, fluctuation, ticks).run(ddd.first(found.length));
+
+  // With the FM drums on, the rhythm holds the chip's last three FM channels and the FM part has six
+  // voices: whatever a file gives FM slots 6 to 8 (wherever its drum mode mark stands) plays nowhere.
+  if (ticks.fm_drum_flag != 0) {
+    for (std::int32_t row = 0; row < rows; ++row) {
+      for (int s = kFmSlotCount - kRhythmFmChannels; s < kFmSlotCount; ++s) {
+        ticks.note_grid.at(row, kFmColumn + s) = 0;
+        ticks.fm_key_on_regs.at(row, s) = 0;
+        ticks.fm_key_off_flags.at(row, s) = 0;
+        ticks.fm_tick_regs.at(row, s) = 0;
+      }
+    }
+  }
   return {};
 }
 
