@@ -111,6 +111,18 @@ TickTables long_rest_song() {
   return ticks;
 }
 
+// A brisk song of one-tick notes and drum hits above 150 BPM: runs of pieces shorter than a frame.
+TickTables brisk_song() {
+  TickTables ticks = empty_song(3000, 180.0, true);
+  for (int i = 0; i < 400; ++i) {
+    play(ticks, 0, i, 1, note_word(12, 7, 60 + i % 12));  // back to back
+    play(ticks, 3, 5 * i + 1, 2, note_word(12, 2, 48 + i % 24));
+    play(ticks, 12, 4 * i + 2, 1, note_word(12, 19, 72 + i % 5));
+    ticks.fm_drum_hits.at(2 + 2 * i, i % 5) = 200;
+  }
+  return ticks;
+}
+
 // A song through the tick model from DDD records: every part, a portamento, FM drums and a tempo
 // that is not a whole number.
 TickTables ddd_song(const zn::convert::ToneTables& tones) {
@@ -162,5 +174,6 @@ int main(int argc, char** argv) {
   ok = write_song(folder, "TONES", many_tones_song(), tones, "tones") && ok;
   ok = write_song(folder, "RESTS", long_rest_song(), tones, "rests") && ok;
   ok = write_song(folder, "DDD", ddd_song(tones), tones, "ddd") && ok;
+  ok = write_song(folder, "BRISK", brisk_song(), tones, "brisk") && ok;
   return ok ? 0 : 1;
 }
