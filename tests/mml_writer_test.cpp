@@ -282,6 +282,29 @@ TEST(SecondMml, PiecesAtTempo75) {
   }
 }
 
+TEST(SecondMml, ShortestNoteThePlayerCanPlay) {
+  // Above 150 BPM a note (or drum hit) takes at least 3 units; up to 150 BPM at least 2.
+  struct Case {
+    double tempo;
+    std::string melodic;
+    std::string drums;
+  };
+  const std::vector<Case> cases = {
+      {150.0, "o4c%2d%2r1", "vb15b%2b%74b1"},
+      {150.4, "o4c%2d%2r1", "vb15b%2b%74b1"},
+      {150.5, "o4c%3d%3r1", "vb15b%3b%73b1"},
+      {221.0, "o4c%3d%3r1", "vb15b%3b%109b1"},
+  };
+  for (const auto& c : cases) {
+    Song song(2000, c.tempo);
+    song.note(0, 0, 1, note_word(1, 0, 60)).note(0, 1, 1, note_word(1, 0, 62));
+    EXPECT_TRUE(contains(song.second(), c.melodic)) << c.tempo << ": " << song.second();
+    Song drums(2000, c.tempo);
+    drums.hit(2, 4, 255).hit(3, 4, 255).hit(40, 4, 255);
+    EXPECT_TRUE(contains(drums.second(), c.drums)) << c.tempo << ": " << drums.second();
+  }
+}
+
 TEST(SecondMml, OwedUnitsCarryOver) {
   Song song(2000, 75.0);
   // A rest of one unit writes nothing; the next note makes it up.

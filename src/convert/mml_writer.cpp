@@ -452,6 +452,15 @@ Piece choose_piece(std::int32_t remaining, bool first) {
   return {remaining, "%" + std::to_string(remaining)};
 }
 
+// The player counts a length down by tempo / 75 units a frame and carries what it overshoots into the
+// next length; a note shorter than that step can so be left with nothing to count, and then it never
+// ends. Every rest and later piece is longer than 2 units, so a note's first piece takes at least 2
+// units, and 3 above 150 BPM (the "#tempo" line's value; the second text's tempo is at most 221).
+std::int32_t shortest_playable_piece(double tempo) {
+  const auto written = static_cast<std::int64_t>(tempo + 0.5);
+  return written > 150 ? 3 : 2;
+}
+
 class SecondTrack {
  public:
   SecondTrack(MmlWork& work, int column, double tempo, bool drums)
@@ -460,7 +469,8 @@ class SecondTrack {
         tempo_(tempo),
         drums_(drums),
         writer_(work.track_text[column], column),
-        k2_pending_(!drums && track_kind(column) != TrackKind::kFm) {}
+        k2_pending_(!drums && track_kind(column) != TrackKind::kFm),
+        shortest_note_(shortest_playable_piece(tempo)) {}
 
   void write() {
     for (const MmlToken& token : work_.tokens[column_]) {
@@ -493,7 +503,7 @@ class SecondTrack {
 
   void write_note(const MmlToken& token) {
     std::int32_t remaining = token.length < 0 ? kWholeNote : units_owed(ticks_ + token.length);
-    remaining = std::max(remaining, 2);
+    remaining = std::max(remaining, shortest_note_);
     std::string_view name;
     if (drums_) {
       writer_.estimate += 2 * static_cast<std::int32_t>(std::count(token.text.begin(), token.text.end(), 'v'));
@@ -551,6 +561,8 @@ class SecondTrack {
   bool drums_;
   TrackWriter writer_;
   bool k2_pending_;
+  // The shortest note the player can always play at this tempo (see shortest_playable_piece).
+  std::int32_t shortest_note_;
   std::int64_t ticks_ = 0;
   std::int32_t written_ = 0;
   std::array<std::int32_t, 257> histogram_{};

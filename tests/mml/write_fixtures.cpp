@@ -111,14 +111,20 @@ TickTables long_rest_song() {
   return ticks;
 }
 
-// A brisk song of one-tick notes and drum hits above 150 BPM: runs of pieces shorter than a frame.
+// A brisk song above 150 BPM: runs of one-tick notes and drum hits, and one-tick notes after rests of
+// every length up to two seconds (after some of them a 2-unit note would never end in the player).
 TickTables brisk_song() {
-  TickTables ticks = empty_song(3000, 180.0, true);
+  TickTables ticks = empty_song(14000, 173.0, true);
   for (int i = 0; i < 400; ++i) {
     play(ticks, 0, i, 1, note_word(12, 7, 60 + i % 12));  // back to back
     play(ticks, 3, 5 * i + 1, 2, note_word(12, 2, 48 + i % 24));
-    play(ticks, 12, 4 * i + 2, 1, note_word(12, 19, 72 + i % 5));
     ticks.fm_drum_hits.at(2 + 2 * i, i % 5) = 200;
+  }
+  std::int32_t tick = 0;
+  for (int rest = 1; rest <= 120; ++rest) {
+    tick += rest;
+    play(ticks, 12, tick, 1, note_word(12, 19, 72 + rest % 5));
+    tick += 1;
   }
   return ticks;
 }
