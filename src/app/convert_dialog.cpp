@@ -13,7 +13,6 @@
 
 #include "common/decimal_text.h"
 #include "common/messages.h"
-#include "common/sjis.h"
 
 namespace zn::app {
 
@@ -23,13 +22,6 @@ namespace {
 
 constexpr int kTextSize = 13;
 constexpr int kEditHeight = 22;
-
-// The drums folder the converter uses when started from a folder that has one; otherwise the
-// built-in kit (empty).
-std::string default_drums_dir() {
-  std::error_code error;
-  return std::filesystem::is_directory("drums", error) ? "drums" : "";
-}
 
 }  // namespace
 
@@ -141,18 +133,13 @@ Fl_Check_Button* ConvertDialog::check_box(int control) const {
 std::string ConvertDialog::read_options(convert::ConvertOptions& options) const {
   auto text = [this](int control) { return std::string(edit(control)->value()); };
   auto checked = [this](int control) { return check_box(control)->value() != 0; };
-  // The edit holds UTF-8; the player header and the MML texts take the title in Shift-JIS.
-  const std::optional<std::string> title = utf8_to_sjis(text(id::kTitleName));
-  if (!title) return std::string(msg::kTitleNotShiftJis);
-  // Both names end up on the MSX side too (the sequence file names its PCM file).
-  if (!utf8_to_sjis(text(id::kFileName)) || !utf8_to_sjis(text(id::kPcmDrums))) {
-    return std::string(msg::kNameNotShiftJis);
-  }
   options = convert::ConvertOptions{};
   options.ddd_path = text(id::kDddFile);
-  options.title = *title;
   options.music_name = text(id::kFileName);
   options.pcm_set_name = text(id::kPcmDrums);
+  if (std::string message = convert::set_utf8_title(options, text(id::kTitleName)); !message.empty()) {
+    return message;
+  }
   options.master_volume = read_decimal(text(id::kMasterVolume));
   options.volume_coefficient = read_decimal(text(id::kVolumeCoefficient));
   options.play_time = read_decimal(text(id::kMusicPlayTime));
@@ -161,7 +148,7 @@ std::string ConvertDialog::read_options(convert::ConvertOptions& options) const 
   options.fluctuation = checked(id::kFluctuation);
   options.vol_fluctuation = checked(id::kVolFluctuation);
   options.compress = checked(id::kDataCompression);
-  options.drums_dir = default_drums_dir();
+  options.drums_dir = convert::default_drums_dir();
   return {};
 }
 

@@ -5,14 +5,12 @@
 // length ("N秒 (second)"), 1 for any other message and 2 for a command line that cannot be understood.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "app/cli_decimal.h"
 #include "app/convert_dialog.h"
 #include "app/dialog_common.h"
-#include "common/sjis.h"
 #include "convert/convert_driver.h"
 
 namespace {
@@ -76,25 +74,13 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kUsageError;
   }
 
-  const auto title_sjis = zn::utf8_to_sjis(title);
-  if (!title_sjis) {
-    std::cerr << "--title: the title holds a character that Shift-JIS cannot store\n";
-    return kUsageError;
-  }
-  options.title = *title_sjis;
   options.music_name = app.count("--name") > 0 ? name : zn::convert::music_name_from_path(options.ddd_path);
-  // Both names end up on the MSX side (the .ZN header names the PCM file), so they must be Shift-JIS.
-  if (!zn::utf8_to_sjis(options.music_name) || !zn::utf8_to_sjis(options.pcm_set_name)) {
-    std::cerr << "--name, --pcm-set: the name holds a character that Shift-JIS cannot store\n";
+  if (const std::string message = zn::convert::set_utf8_title(options, title); !message.empty()) {
+    std::cerr << "--title, --name, --pcm-set: " << message << '\n';
     return kUsageError;
   }
   options.fluctuation = !no_fluctuation;
-  if (app.count("--drums") > 0) {
-    options.drums_dir = drums;
-  } else {
-    std::error_code error;
-    if (std::filesystem::is_directory("drums", error)) options.drums_dir = "drums";
-  }
+  options.drums_dir = app.count("--drums") > 0 ? drums : zn::convert::default_drums_dir();
 
   const auto result = zn::convert::run_convert(options);
   for (const auto& warning : result.warnings) std::cerr << warning << '\n';

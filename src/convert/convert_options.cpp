@@ -1,6 +1,7 @@
 #include "convert/convert_options.h"
 
 #include <array>
+#include <filesystem>
 
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -109,6 +110,21 @@ std::string music_name_from_path(std::string_view path) {
   std::string upper(name);
   upper_case_ascii(upper);
   return upper;
+}
+
+std::string set_utf8_title(ConvertOptions& options, std::string_view title_utf8) {
+  const std::optional<std::string> title = utf8_to_sjis(title_utf8);
+  if (!title) return std::string(msg::kTitleNotShiftJis);
+  if (!utf8_to_sjis(options.music_name) || !utf8_to_sjis(options.pcm_set_name)) {
+    return std::string(msg::kNameNotShiftJis);
+  }
+  options.title = *title;
+  return {};
+}
+
+std::string default_drums_dir() {
+  std::error_code error;
+  return std::filesystem::is_directory("drums", error) ? "drums" : "";
 }
 
 }  // namespace zn::convert

@@ -32,6 +32,15 @@ std::string make_title_text(std::string_view title_sjis);
 // ("/music/song.ddd" -> "SONG").
 std::string music_name_from_path(std::string_view path);
 
+// The front ends take their texts in UTF-8. Stores the title in Shift-JIS (the player header and the
+// MML texts hold it so) and checks that both names can be stored there too (the sequence file names
+// its PCM file). Returns an empty text or the message of the text that Shift-JIS cannot hold.
+std::string set_utf8_title(ConvertOptions& options, std::string_view title_utf8);
+
+// The drum folder a front end uses: "drums" in the current folder when it exists, else empty (the
+// built-in kit).
+std::string default_drums_dir();
+
 // Checks File Name, PCM Drums, Master Volume and Volume Coefficient, in that order, and upper-cases
 // both names. Returns an empty text or the first message.
 std::string validate_options(ConvertOptions& options);
