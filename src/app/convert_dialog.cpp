@@ -18,13 +18,6 @@ namespace zn::app {
 
 namespace id = convert_control;
 
-namespace {
-
-constexpr int kTextSize = 13;
-constexpr int kEditHeight = 22;
-
-}  // namespace
-
 std::optional<std::string> choose_ddd_file() {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
   chooser.title("開く");
@@ -45,25 +38,13 @@ ConvertDialog::ConvertDialog()
   window_ = std::make_unique<Fl_Double_Window>(490, 318, kConvertCaption);
 
   auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
-    auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
-    edit->value(initial);
-    edit->textsize(kTextSize);
-    edit->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = edit;
-    return edit;
+    return controls_.add(control, make_edit(x, y, w, label, initial));
   };
   auto add_check = [this](int control, int x, int y, int w, const char* label, bool initial) {
-    auto* box = new Fl_Check_Button(x, y, w, 20, label);
-    box->value(initial ? 1 : 0);
-    box->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = box;
-    return box;
+    return controls_.add(control, make_check_box(x, y, w, label, initial));
   };
   auto add_button = [this](int control, int x, int y, int w, const char* label) {
-    auto* button = new Fl_Button(x, y, w, 28, label);
-    button->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = button;
-    return button;
+    return controls_.add(control, make_button(x, y, w, label));
   };
 
   add_edit(id::kDddFile, 140, 12, 260, "DDD File", "");
@@ -105,10 +86,7 @@ ConvertDialog::~ConvertDialog() = default;
 
 Fl_Double_Window& ConvertDialog::window() { return *window_; }
 
-Fl_Widget* ConvertDialog::control(int control) const {
-  if (control < id::kFirst || control > id::kLast) return nullptr;
-  return controls_[static_cast<std::size_t>(control - id::kFirst)];
-}
+Fl_Widget* ConvertDialog::control(int control) const { return controls_.get(control); }
 
 Fl_Input* ConvertDialog::edit(int control) const {
   switch (control) {

@@ -80,7 +80,7 @@ class ConvertDialog {
   void convert();
 
   std::unique_ptr<Fl_Double_Window> window_;
-  std::array<Fl_Widget*, convert_control::kLast - convert_control::kFirst + 1> controls_{};
+  ControlTable<convert_control::kFirst, convert_control::kLast> controls_;
   MessageBox message_box_;
   FileChooser chooser_;
   ConvertRunner runner_;

@@ -2,6 +2,9 @@
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
@@ -12,6 +15,35 @@
 #include <cstdint>
 
 namespace zn::app {
+
+namespace {
+
+constexpr int kEditHeight = 22;
+constexpr int kCheckHeight = 20;
+constexpr int kButtonHeight = 28;
+
+}  // namespace
+
+Fl_Input* make_edit(int x, int y, int w, const char* label, const char* initial) {
+  auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
+  edit->value(initial);
+  edit->textsize(kTextSize);
+  edit->labelsize(kTextSize);
+  return edit;
+}
+
+Fl_Check_Button* make_check_box(int x, int y, int w, const char* label, bool initial) {
+  auto* box = new Fl_Check_Button(x, y, w, kCheckHeight, label);
+  box->value(initial ? 1 : 0);
+  box->labelsize(kTextSize);
+  return box;
+}
+
+Fl_Button* make_button(int x, int y, int w, const char* label) {
+  auto* button = new Fl_Button(x, y, w, kButtonHeight, label);
+  button->labelsize(kTextSize);
+  return button;
+}
 
 void show_message_box(const std::string& caption, const std::string& text) {
   fl_message_title(caption.c_str());

@@ -1,14 +1,48 @@
 #pragma once
-// What both dialog windows share: the message box, the display check, the Japanese font, the window
-// icon, and the reading of what a file drop delivers.
+// What both dialog windows share: their controls' look and the table that finds a control by its
+// identifier, the message box, the display check, the Japanese font, the window icon, and the
+// reading of what a file drop delivers.
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class Fl_Button;
+class Fl_Check_Button;
+class Fl_Input;
+class Fl_Widget;
 class Fl_Window;
 
 namespace zn::app {
+
+// The size of every label and text in both dialogs.
+inline constexpr int kTextSize = 13;
+
+// The controls of both dialogs, in their common look: an edit holding `initial`, a check box, a button.
+Fl_Input* make_edit(int x, int y, int w, const char* label, const char* initial);
+Fl_Check_Button* make_check_box(int x, int y, int w, const char* label, bool initial);
+Fl_Button* make_button(int x, int y, int w, const char* label);
+
+// A dialog's controls by identifier, First..Last.
+template <int First, int Last>
+class ControlTable {
+ public:
+  // Records `widget` as control `id` and returns it.
+  template <class Widget>
+  Widget* add(int id, Widget* widget) {
+    widgets_[static_cast<std::size_t>(id - First)] = widget;
+    return widget;
+  }
+  // The control `id`, or nullptr when `id` is not one of the dialog's.
+  Fl_Widget* get(int id) const {
+    return id < First || id > Last ? nullptr : widgets_[static_cast<std::size_t>(id - First)];
+  }
+
+ private:
+  std::array<Fl_Widget*, Last - First + 1> widgets_{};
+};
 
 // Shows `text` in one message box with an OK button and `caption` as its title. The dialogs take
 // this as a parameter so that a test can read what would have been shown.

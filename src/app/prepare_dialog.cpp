@@ -44,10 +44,6 @@ class DropWindow : public Fl_Double_Window {
 
 namespace {
 
-constexpr int kTextSize = 13;
-constexpr int kEditHeight = 22;
-constexpr int kCheckHeight = 20;
-
 Fl_Group* frame(int x, int y, int w, int h, const char* label) {
   auto* group = new Fl_Group(x, y, w, h, label);
   group->box(FL_ENGRAVED_FRAME);
@@ -64,25 +60,13 @@ PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare
   window_->on_drop = [this](std::string_view text) { files_dropped(text); };
 
   auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
-    auto* edit = new Fl_Input(x, y, w, kEditHeight, label);
-    edit->value(initial);
-    edit->textsize(kTextSize);
-    edit->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = edit;
-    return edit;
+    return controls_.add(control, make_edit(x, y, w, label, initial));
   };
   auto add_check = [this](int control, int x, int y, int w, const char* label, bool initial) {
-    auto* box = new Fl_Check_Button(x, y, w, kCheckHeight, label);
-    box->value(initial ? 1 : 0);
-    box->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = box;
-    return box;
+    return controls_.add(control, make_check_box(x, y, w, label, initial));
   };
   auto add_button = [this](int control, int x, int y, const char* label) {
-    auto* button = new Fl_Button(x, y, 95, 28, label);
-    button->labelsize(kTextSize);
-    controls_[static_cast<std::size_t>(control - id::kFirst)] = button;
-    return button;
+    return controls_.add(control, make_button(x, y, 95, label));
   };
 
   auto* list = new Fl_Browser(10, 28, 620, 134, "ここに FILE を DROP");
@@ -91,7 +75,7 @@ PrepareDialog::PrepareDialog() : message_box_(show_message_box), runner_(prepare
   list->textsize(kTextSize);
   list->format_char(0);  // a path starting with '@' is shown as it is
   list->has_scrollbar(Fl_Browser_::BOTH);
-  controls_[id::kFileList - id::kFirst] = list;
+  controls_.add(id::kFileList, list);
 
   Fl_Group* volumes = frame(10, 172, 215, 152, "Volume ( % )");
   add_edit(id::kMelodyVolume, 156, 196, 60, "MIDI melody part", "100");
@@ -149,10 +133,7 @@ PrepareDialog::~PrepareDialog() = default;
 
 Fl_Double_Window& PrepareDialog::window() { return *window_; }
 
-Fl_Widget* PrepareDialog::control(int control) const {
-  if (control < id::kFirst || control > id::kLast) return nullptr;
-  return controls_[static_cast<std::size_t>(control - id::kFirst)];
-}
+Fl_Widget* PrepareDialog::control(int control) const { return controls_.get(control); }
 
 Fl_Input* PrepareDialog::edit(int control) const {
   switch (control) {

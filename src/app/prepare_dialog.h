@@ -89,7 +89,7 @@ class PrepareDialog {
   void set_all_channels(bool on);
 
   std::unique_ptr<DropWindow> window_;
-  std::array<Fl_Widget*, prepare_control::kLast - prepare_control::kFirst + 1> controls_{};
+  ControlTable<prepare_control::kFirst, prepare_control::kLast> controls_;
   std::vector<std::string> files_;
   bool busy_ = false;
   MessageBox message_box_;
