@@ -18,13 +18,18 @@ constexpr std::int32_t kTenMinutes = 10 * 60 * 60;
 void BM_RenderTenMinuteBusySong(benchmark::State& state) {
   const zn::test::PlayerFileSet files =
       zn::test::make_player_files(zn::test::make_dense_song(kTenMinutes + 1, 7), kTenMinutes + 1, true);
-  zn::render::Sequence sequence;
-  zn::render::PcmSet pcm;
-  if (!zn::render::read_sequence(files.sequence, sequence).empty() ||
-      !zn::render::read_pcm_set(files.pcm, sequence.header.slot_pages, pcm).empty()) {
-    state.SkipWithError("the song's files do not read back");
+  const zn::Result<zn::render::Sequence> sequence_read = zn::render::read_sequence(files.sequence);
+  if (!sequence_read.ok()) {
+    state.SkipWithError("the song's sequence file does not read back");
     return;
   }
+  const zn::render::Sequence& sequence = sequence_read.value();
+  const zn::Result<zn::render::PcmSet> pcm_read = zn::render::read_pcm_set(files.pcm, sequence.header.slot_pages);
+  if (!pcm_read.ok()) {
+    state.SkipWithError("the song's PCM file does not read back");
+    return;
+  }
+  const zn::render::PcmSet& pcm = pcm_read.value();
   std::size_t samples = 0;
   for (auto _ : state) {
     const std::vector<float> song = zn::render::render_song(sequence, pcm, zn::render::Parts{});

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
 
   const std::string path = std::string(argv[1]) + "/example.mid";
   const std::vector<std::uint8_t> bytes = midi.bytes();
-  if (const std::string message = zn::write_whole_file(path, bytes); !message.empty()) {
-    std::cerr << path << ": " << message << '\n';
+  if (const zn::Completion written = zn::write_whole_file(path, bytes); !written.ok()) {
+    std::cerr << path << ": " << written.message() << '\n';
     return 1;
   }
   std::cout << "wrote " << path << " (" << bytes.size() << " bytes)\n";

@@ -29,14 +29,13 @@ convert::ConvertOptions options(bool compress) {
   return convert::validate_options(o).value();
 }
 
-// Reads a converted song back as the player does.
-std::string play_back(const convert::ConvertedSong& song, render::Sequence& sequence) {
-  if (std::string message = render::read_sequence(song.sequence_file, sequence); !message.empty())
-    return "the player refuses the sequence file: " + message;
-  render::PcmSet pcm;
-  if (std::string message = render::read_pcm_set(song.pcm_file, sequence.header.slot_pages, pcm); !message.empty())
-    return "the player refuses the PCM file: " + message;
-  return {};
+// Reads a converted song back as the player does; a failure is what the player refuses.
+Result<render::Sequence> play_back(const convert::ConvertedSong& song) {
+  Result<render::Sequence> sequence = render::read_sequence(song.sequence_file);
+  if (!sequence.ok()) return Failure{"the player refuses the sequence file: " + sequence.message()};
+  if (const auto pcm = render::read_pcm_set(song.pcm_file, sequence.value().header.slot_pages); !pcm.ok())
+    return Failure{"the player refuses the PCM file: " + pcm.message()};
+  return sequence;
 }
 
 }  // namespace
@@ -53,11 +52,12 @@ std::string ddd_convert(Input data) {
            (compressed.ok() ? std::string() : compressed.message()) + "\"";
   if (!plain.ok()) return {};
 
-  render::Sequence plain_sequence;
-  if (std::string failure = play_back(plain.value(), plain_sequence); !failure.empty()) return failure;
-  render::Sequence compressed_sequence;
-  if (std::string failure = play_back(compressed.value(), compressed_sequence); !failure.empty())
-    return "compressed: " + failure;
+  const Result<render::Sequence> plain_read = play_back(plain.value());
+  if (!plain_read.ok()) return plain_read.message();
+  const Result<render::Sequence> compressed_read = play_back(compressed.value());
+  if (!compressed_read.ok()) return "compressed: " + compressed_read.message();
+  const render::Sequence& plain_sequence = plain_read.value();
+  const render::Sequence& compressed_sequence = compressed_read.value();
   if (plain_sequence.events != compressed_sequence.events ||
       plain_sequence.frame_starts != compressed_sequence.frame_starts)
     return "the compressed sequence plays otherwise than the plain one";

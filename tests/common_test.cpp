@@ -32,12 +32,13 @@ TEST(FileIo, ReadsWritesAndReportsFailures) {
   EXPECT_EQ(zn::test::message_of(zn::read_whole_file(dir.string())), zn::msg::kCannotOpen);
 
   const std::vector<std::uint8_t> bytes{1, 2, 3, 0xFE};
-  ASSERT_EQ(zn::write_whole_file(path, bytes), "");
+  ASSERT_EQ(zn::test::message_of(zn::write_whole_file(path, bytes)), "");
   EXPECT_EQ(zn::test::value_of(zn::read_whole_file(path)), bytes);
 
   // A failed write leaves the earlier file whole and no temporary behind.
-  EXPECT_EQ(zn::write_whole_file((dir / "missing" / "b.bin").string(), bytes), zn::msg::kCreateError);
-  ASSERT_EQ(zn::write_whole_file(path, std::string_view("xy")), "");
+  EXPECT_EQ(zn::test::message_of(zn::write_whole_file((dir / "missing" / "b.bin").string(), bytes)),
+            zn::msg::kCreateError);
+  ASSERT_EQ(zn::test::message_of(zn::write_whole_file(path, std::string_view("xy"))), "");
   EXPECT_EQ(zn::test::value_of(zn::read_whole_file(path)), (std::vector<std::uint8_t>{'x', 'y'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   std::filesystem::remove_all(dir);

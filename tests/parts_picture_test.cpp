@@ -3,6 +3,7 @@
 
 #include "prepare/batch.h"
 #include "prepare/parts_picture.h"
+#include "support/results.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ TEST(PartsPicture, MarksDroppedAndCutNotesAndTakesTheLongerPart) {
   ASSERT_GT(wide.frames_per_pixel, 10);
   EXPECT_EQ(wide.at(wide.x_of_frame(0), wide.y_of_channel(0)), p::kTargetColours[p::kOnPsg]);
 
-  std::vector<std::uint8_t> png;
-  ASSERT_EQ(p::encode_png(picture, png), "");
+  const std::vector<std::uint8_t> png = zn::test::value_of(p::encode_png(picture));
   ASSERT_GT(png.size(), 33u);
   const std::vector<std::uint8_t> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   EXPECT_EQ(std::vector<std::uint8_t>(png.begin(), png.begin() + 8), signature);

@@ -11,6 +11,7 @@
 #include "render/wav_file.h"
 #include "support/audio_compare.h"
 #include "support/midi_fixture.h"
+#include "support/results.h"
 
 namespace zn::render {
 namespace {
@@ -189,7 +190,7 @@ TEST(WavFile, SamplesAndHeader) {
   const auto bytes = wav_bytes(samples, 1, kOutputRate);
   const test::TempDir dir;
   const std::string path = (dir.path() / "out.wav").string();
-  ASSERT_EQ(write_whole_file(path, bytes), "");
+  ASSERT_EQ(test::message_of(write_whole_file(path, bytes)), "");
   const auto wave = test::read_wav(path);
   ASSERT_TRUE(wave);
   EXPECT_EQ(wave->rate, kOutputRate);

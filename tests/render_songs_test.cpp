@@ -14,6 +14,7 @@
 #include "support/chip_log.h"
 #include "support/dense_song.h"
 #include "support/player_songs.h"
+#include "support/results.h"
 
 namespace zn::test {
 namespace {
@@ -50,9 +51,7 @@ struct Song {
 Song make_song(const std::string& name, std::vector<Part> parts, const convert::TickTables& ticks,
                std::int32_t play_ticks, bool compress) {
   const PlayerFileSet files = make_player_files(ticks, play_ticks, compress);
-  Song song{name, std::move(parts), {}};
-  EXPECT_EQ(render::read_sequence(files.sequence, song.sequence), "");
-  return song;
+  return Song{name, std::move(parts), value_of(render::read_sequence(files.sequence))};
 }
 
 TEST(SongsAgainstReference, FmAndPsgParts) {

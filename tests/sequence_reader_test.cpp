@@ -12,6 +12,7 @@
 #include "convert/player_files.h"
 #include "support/dense_song.h"
 #include "support/player_songs.h"
+#include "support/results.h"
 
 namespace zn::render {
 namespace {
@@ -41,11 +42,7 @@ Bytes sequence_file(const Bytes& stream, const std::vector<Bytes>& entries = {})
   return convert::build_sequence_file(header, drums, dictionary, stream);
 }
 
-Sequence read_ok(const Bytes& file) {
-  Sequence sequence;
-  EXPECT_EQ(read_sequence(file, sequence), "");
-  return sequence;
-}
+Sequence read_ok(const Bytes& file) { return test::value_of(read_sequence(file)); }
 
 StreamEvent opll(std::uint8_t reg, std::uint8_t value) { return {.kind = EventKind::kOpllWrite, .target = reg, .value = value}; }
 StreamEvent psg(std::uint8_t reg, std::uint8_t value) { return {.kind = EventKind::kPsgWrite, .target = reg, .value = value}; }
@@ -176,8 +173,7 @@ TEST(SequenceReader, RefusesBrokenFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sequence s;
-    const std::string message = read_sequence(c.file, s);
+    const std::string message = test::message_of(read_sequence(c.file));
     EXPECT_TRUE(message.starts_with(c.message)) << message;
   }
 }
@@ -188,8 +184,7 @@ TEST(SequenceReader, PcmSlotsByPageCounts) {
   pages[5] = 1;
   Bytes file(3 * 256);
   for (std::size_t k = 0; k < file.size(); ++k) file[k] = static_cast<std::uint8_t>(k / 256 + 1);
-  PcmSet pcm;
-  ASSERT_EQ(read_pcm_set(file, pages, pcm), "");
+  const PcmSet pcm = test::value_of(read_pcm_set(file, pages));
   Bytes slot0(256, 1);
   slot0.resize(512, 2);
   EXPECT_EQ(pcm.slots[0], slot0);
@@ -197,7 +192,7 @@ TEST(SequenceReader, PcmSlotsByPageCounts) {
   EXPECT_TRUE(pcm.slots[1].empty());
 
   pages[14] = 1;
-  const std::string message = read_pcm_set(file, pages, pcm);
+  const std::string message = test::message_of(read_pcm_set(file, pages));
   EXPECT_TRUE(message.starts_with(msg::kPcmFileTooShort)) << message;
   EXPECT_NE(message.find("slot 14"), std::string::npos) << message;
 }

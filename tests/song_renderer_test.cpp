@@ -8,6 +8,7 @@
 #include "render/wav_file.h"
 #include "support/dense_song.h"
 #include "support/player_songs.h"
+#include "support/results.h"
 
 namespace zn::render {
 namespace {
@@ -21,8 +22,8 @@ struct ReadSong {
 ReadSong read_song(const test::PlayerFileSet& files) {
   ReadSong song;
   song.end_frame = files.end_frame;
-  EXPECT_EQ(read_sequence(files.sequence, song.sequence), "");
-  EXPECT_EQ(read_pcm_set(files.pcm, song.sequence.header.slot_pages, song.pcm), "");
+  song.sequence = test::value_of(read_sequence(files.sequence));
+  song.pcm = test::value_of(read_pcm_set(files.pcm, song.sequence.header.slot_pages));
   return song;
 }
 

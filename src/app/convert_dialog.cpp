@@ -39,9 +39,9 @@ ConvertDialog::ConvertDialog()
     : message_box_(show_message_box), chooser_(choose_ddd_file), runner_(convert::run_convert),
       sound_(std::make_unique<render::SoundOutput>()) {
   player_ = [this](const std::string& sequence_path) {
-    render::LoadedSong song;
-    if (std::string message = render::load_song(sequence_path, "", song); !message.empty()) return message;
-    return sound_->play(render::render_song_pcm16(song.sequence, song.pcm, render::Parts{}));
+    const Result<render::LoadedSong> song = render::load_song(sequence_path, "");
+    if (!song.ok()) return song.message();
+    return sound_->play(render::render_song_pcm16(song.value().sequence, song.value().pcm, render::Parts{}));
   };
   stopper_ = [this] { sound_->stop(); };
   window_ = std::make_unique<Fl_Double_Window>(490, 318, kConvertCaption);

@@ -95,16 +95,17 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
-  zn::render::LoadedSong song;
-  if (const std::string message = zn::render::load_song(sequence_path, pcm_path, song); !message.empty()) {
-    std::cerr << message << '\n';
+  const zn::Result<zn::render::LoadedSong> loaded = zn::render::load_song(sequence_path, pcm_path);
+  if (!loaded.ok()) {
+    std::cerr << loaded.message() << '\n';
     return kFileError;
   }
+  const zn::render::LoadedSong& song = loaded.value();
   if (wav_path.empty() && !play_song) wav_path = zn::render::default_wav_path(sequence_path);
   if (!wav_path.empty()) {
     const std::vector<std::uint8_t> wav = zn::render::render_song_wav(song.sequence, song.pcm, parts);
-    if (const std::string message = zn::write_whole_file(wav_path, wav); !message.empty()) {
-      std::cerr << wav_path << ": " << message << '\n';
+    if (const zn::Completion written = zn::write_whole_file(wav_path, wav); !written.ok()) {
+      std::cerr << wav_path << ": " << written.message() << '\n';
       return kFileError;
     }
     std::printf("%s: %.1f s\n", wav_path.c_str(),

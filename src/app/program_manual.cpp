@@ -10,8 +10,8 @@ namespace {
 // Writes a file the build asked for and ends the parse as --help does (exit 0); a file that cannot
 // be written fails the build step.
 void write_build_file(const std::string& path, const std::string& text) {
-  if (const std::string message = write_whole_file(path, text); !message.empty())
-    throw CLI::FileError(path + ": " + message);
+  if (const Completion written = write_whole_file(path, text); !written.ok())
+    throw CLI::FileError(path + ": " + written.message());
   throw CLI::Success();
 }
 

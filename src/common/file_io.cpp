@@ -83,22 +83,22 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path, std::
   return data;
 }
 
-std::string write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+Completion write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::string temporary = temporary_path(path);
-  if (!write_new_file(temporary, bytes)) return std::string(msg::kCreateError);
+  if (!write_new_file(temporary, bytes)) return Failure{std::string(msg::kCreateError)};
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
-    return std::string(msg::kCreateError);
+    return Failure{std::string(msg::kCreateError)};
   }
   return {};
 }
 
-std::string write_whole_file(const std::string& path, std::string_view text) {
+Completion write_whole_file(const std::string& path, std::string_view text) {
   return write_whole_file(path, std::span<const std::uint8_t>(
                                     reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::string write_file_set(std::span<const OutputFile> files) {
+Completion write_file_set(std::span<const OutputFile> files) {
   std::vector<std::string> temporaries;
   auto remove_temporaries = [&] {
     for (const auto& t : temporaries) std::remove(t.c_str());
@@ -108,13 +108,13 @@ std::string write_file_set(std::span<const OutputFile> files) {
     if (!write_new_file(temporaries.back(), f.bytes)) {
       temporaries.pop_back();
       remove_temporaries();
-      return std::string(msg::kCreateError);
+      return Failure{std::string(msg::kCreateError)};
     }
   }
   for (const auto& f : files) {
     if (target_in_the_way(f.path)) {
       remove_temporaries();
-      return std::string(msg::kCreateError);
+      return Failure{std::string(msg::kCreateError)};
     }
   }
   // Each replaced file stays reachable under a backup name (a second link to it, so that the target
@@ -147,14 +147,14 @@ std::string write_file_set(std::span<const OutputFile> files) {
       if (::link(target.c_str(), backup.c_str()) != 0 && std::rename(target.c_str(), backup.c_str()) != 0) {
         roll_back();
         remove_temporaries();
-        return std::string(msg::kCreateError);
+        return Failure{std::string(msg::kCreateError)};
       }
     }
     if (std::rename(temporaries[i].c_str(), target.c_str()) != 0) {
       if (!backup.empty()) put_back({target, backup});
       roll_back();
       remove_temporaries();
-      return std::string(msg::kCreateError);
+      return Failure{std::string(msg::kCreateError)};
     }
     replaced.push_back({target, backup});
   }

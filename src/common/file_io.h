@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -18,9 +19,9 @@ namespace zn {
 Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path, std::size_t spare_capacity = 0);
 
 // Writes `bytes` as the whole content of `path`: into a temporary file beside it, then renamed over
-// it. Returns an empty text on success, else the file-creation message (the old file stays as it was).
-std::string write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);
-std::string write_whole_file(const std::string& path, std::string_view text);
+// it. A failure is the file-creation message (the old file stays as it was).
+Completion write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);
+Completion write_whole_file(const std::string& path, std::string_view text);
 
 // One file of a set written together.
 struct OutputFile {
@@ -30,8 +31,8 @@ struct OutputFile {
 
 // Writes every file of `files` or none of them: each goes to a temporary file first; the targets are
 // checked (a folder, or a file this user may not write, in the way refuses the set) before the first
-// rename; a rename that still fails puts back the files the set had already replaced. Returns an
-// empty text, or the file-creation message with every target as it was.
-std::string write_file_set(std::span<const OutputFile> files);
+// rename; a rename that still fails puts back the files the set had already replaced. A failure is
+// the file-creation message, with every target as it was.
+Completion write_file_set(std::span<const OutputFile> files);
 
 }  // namespace zn

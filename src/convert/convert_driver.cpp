@@ -116,17 +116,17 @@ std::string convert_stages(const ConvertOptions& options, ConvertResult& result)
       {(folder / (options.music_name + "_mgsdrv.txt")).string(), text_bytes(song.first_mml)},
       {(folder / (options.music_name + "_mgsdrv2.txt")).string(), text_bytes(song.second_mml)},
   };
-  if (auto message = write_file_set(outputs); !message.empty()) return message;
+  if (const Completion written = write_file_set(outputs); !written.ok()) return written.message();
   for (const auto& problem : song.first_mml_problems)
     result.warnings.push_back(options.music_name + "_mgsdrv.txt: " + problem);
   for (const auto& problem : song.second_mml_problems)
     result.warnings.push_back(options.music_name + "_mgsdrv2.txt: " + problem);
   // The sound of the song is no part of the player's set: it follows once the set is in place.
   if (options.write_wav) {
-    if (auto message = render::write_song_wav(song.sequence_file, song.pcm_file,
-                                               (folder / (options.music_name + ".wav")).string());
-        !message.empty()) {
-      return message;
+    if (const Completion written = render::write_song_wav(song.sequence_file, song.pcm_file,
+                                                            (folder / (options.music_name + ".wav")).string());
+        !written.ok()) {
+      return written.message();
     }
   }
 

@@ -70,14 +70,14 @@ std::string write_views(const std::string& path, const PrepareOptions& options, 
   if (options.report && song.midi_read) {
     const SongReport report{path, settings_used(first_song, options, song, path), song_message, song.where,
                             song.frames, song.facts};
-    if (std::string message = write_whole_file(report_path(path), song_report_text(report)); !message.empty())
-      return message;
+    if (const Completion written = write_whole_file(report_path(path), song_report_text(report)); !written.ok())
+      return written.message();
   }
   if (options.picture && song.message.empty()) {
-    std::vector<std::uint8_t> png;
-    if (std::string message = encode_png(draw_parts_picture(song.facts, song.frames), png); !message.empty())
-      return message;
-    if (std::string message = write_whole_file(picture_path(path), png); !message.empty()) return message;
+    const Result<std::vector<std::uint8_t>> png = encode_png(draw_parts_picture(song.facts, song.frames));
+    if (!png.ok()) return png.message();
+    if (const Completion written = write_whole_file(picture_path(path), png.value()); !written.ok())
+      return written.message();
   }
   return {};
 }
@@ -93,7 +93,9 @@ std::string convert_file(const std::string& dropped_path, const PrepareOptions& 
   const PreparedSong song = prepare_song(path, options, settings, preset_text);
   where = song.where;
   std::string message = song.message;
-  if (message.empty()) message = write_whole_file(ddd_path(path), song.ddd);
+  if (message.empty()) {
+    if (const Completion written = write_whole_file(ddd_path(path), song.ddd); !written.ok()) message = written.message();
+  }
   if (message.empty() && song.time_overflow) message = std::string(msg::kTimeOverflow);
   const std::string views = write_views(path, options, song, message.empty() ? std::string(msg::kEnded) : message,
                                         first_song);
@@ -210,7 +212,8 @@ std::string write_settings_template(const std::string& path, const PrepareOption
   if (std::string message = read_preset(options, preset_text); !message.empty()) return message;
   const Result<Settings> settings = apply_settings_text(preset_text, default_settings());
   if (!settings.ok()) return settings.message();
-  return write_whole_file(path, settings_template(settings.value()));
+  const Completion written = write_whole_file(path, settings_template(settings.value()));
+  return written.ok() ? std::string() : written.message();
 }
 
 std::string run_batch(const std::vector<std::string>& midi_paths, const PrepareOptions& options) {

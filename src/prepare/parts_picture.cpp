@@ -183,17 +183,15 @@ void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flush_nothing(png_structp) {}
 
-}  // namespace
-
-std::string encode_png(const PartsPicture& picture, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
+// libpng reports a failure by a long jump back here: the bytes live in the caller's frame, so that
+// what was appended before the jump stays well defined. False when libpng failed.
+bool append_png(const PartsPicture& picture, std::vector<std::uint8_t>& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return std::string(msg::kCreateError);
+  if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    bytes.clear();
-    return std::string(msg::kCreateError);
+    return false;
   }
   png_set_write_fn(png, &bytes, append_png_bytes, flush_nothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
@@ -206,7 +204,15 @@ std::string encode_png(const PartsPicture& picture, std::vector<std::uint8_t>& b
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return {};
+  return true;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_png(const PartsPicture& picture) {
+  std::vector<std::uint8_t> bytes;
+  if (!append_png(picture, bytes)) return Failure{std::string(msg::kCreateError)};
+  return bytes;
 }
 
 std::string picture_path(const std::string& midi_path) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "prepare/song_facts.h"
 
 namespace zn::prepare {
@@ -50,8 +51,8 @@ struct PartsPicture {
 // Draws the picture of a song `frames` frames long.
 [[nodiscard]] PartsPicture draw_parts_picture(const SongFacts& facts, std::int64_t frames);
 
-// The picture as PNG file bytes. Returns an empty text, or the file-creation message.
-[[nodiscard]] std::string encode_png(const PartsPicture& picture, std::vector<std::uint8_t>& png);
+// The picture as PNG file bytes. A failure is the file-creation message.
+Result<std::vector<std::uint8_t>> encode_png(const PartsPicture& picture);
 
 // The picture's path for a MIDI path: song.mid -> song_parts.png.
 std::string picture_path(const std::string& midi_path);

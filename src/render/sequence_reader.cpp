@@ -9,16 +9,17 @@ namespace {
 
 using namespace zn::seq;
 
-std::string at_offset(std::string_view message, std::size_t offset) {
+// The place goes into the message itself: the player prints it after the file's name.
+Failure at_offset(std::string_view message, std::size_t offset) {
   char where[64];
   std::snprintf(where, sizeof where, " (offset %zu)", offset);
-  return std::string(message) + where;
+  return Failure{std::string(message) + where};
 }
 
-std::string command_at(std::string_view message, std::uint8_t code, std::size_t offset) {
+Failure command_at(std::string_view message, std::uint8_t code, std::size_t offset) {
   char where[64];
   std::snprintf(where, sizeof where, " (0x%02X at offset %zu)", code, offset);
-  return std::string(message) + where;
+  return Failure{std::string(message) + where};
 }
 
 std::int32_t read16(std::span<const std::uint8_t> file, std::size_t offset) {
@@ -43,19 +44,15 @@ class StreamDecoder {
       : file_(file), entries_(entries), out_(out) {}
 
   // Decodes from `start` to the end byte.
-  std::string run(std::size_t start) {
+  Completion run(std::size_t start) {
     out_.frame_starts.assign(1, 0);
     std::size_t pos = start;
     while (!ended_) {
       if (pos >= file_.size()) return at_offset(msg::kSequenceTruncated, pos);
-      const std::uint8_t code = file_[pos];
-      if (is_reference(code)) {
-        if (auto message = reference(pos); !message.empty()) return message;
-        continue;
-      }
-      std::size_t length = 0;
-      if (auto message = command(pos, file_.size(), length); !message.empty()) return message;
-      pos += length;
+      const Result<std::size_t> length =
+          is_reference(file_[pos]) ? reference(pos) : command(pos, file_.size());
+      if (!length.ok()) return length.failure();
+      pos += length.value();
     }
     // A last frame without a frame end still plays when the end byte closes it.
     if (out_.frame_starts.back() != out_.events.size()) out_.frame_starts.push_back(static_cast<std::uint32_t>(out_.events.size()));
@@ -64,7 +61,8 @@ class StreamDecoder {
 
  private:
   // A reference at `pos`: plays the entry's commands, which may not hold references themselves.
-  std::string reference(std::size_t& pos) {
+  // Gives the reference's own length.
+  Result<std::size_t> reference(std::size_t pos) {
     const std::uint8_t code = file_[pos];
     std::size_t entry = 0;
     std::size_t length = 1;
@@ -84,20 +82,21 @@ class StreamDecoder {
     const std::size_t end = span.offset + span.length;
     while (at < end && !ended_) {
       if (is_reference(file_[at])) return command_at(msg::kSequenceBadDictionary, file_[at], at);
-      std::size_t command_length = 0;
-      if (auto message = command(at, end, command_length); !message.empty()) {
+      const Result<std::size_t> command_length = command(at, end);
+      if (!command_length.ok()) {
         // A command cut by the entry's end is a damaged dictionary, not a short file.
-        return message.starts_with(msg::kSequenceTruncated) ? at_offset(msg::kSequenceBadDictionary, at) : message;
+        return command_length.message().starts_with(msg::kSequenceTruncated)
+                   ? at_offset(msg::kSequenceBadDictionary, at)
+                   : command_length.failure();
       }
-      at += command_length;
+      at += command_length.value();
     }
-    pos += length;
-    return {};
+    return length;
   }
 
   // Counts the bytes the stream plays (a reference plays its entry's bytes): the player holds at most
   // kMaxStreamBytes of stream before its end byte, so no well-formed file plays more.
-  std::string grow(std::size_t bytes, std::size_t pos) {
+  Completion grow(std::size_t bytes, std::size_t pos) {
     played_bytes_ += bytes;
     if (played_bytes_ > kMaxStreamBytes + 1) return at_offset(msg::kSequenceTooLong, pos);
     return {};
@@ -105,13 +104,13 @@ class StreamDecoder {
 
   void add(StreamEvent event) { out_.events.push_back(event); }
 
-  // One command at `pos`, which must end by `end`.
-  std::string command(std::size_t pos, std::size_t end, std::size_t& length) {
+  // One command at `pos`, which must end by `end`. Gives its length.
+  Result<std::size_t> command(std::size_t pos, std::size_t end) {
     const std::uint8_t code = file_[pos];
-    length = static_cast<std::size_t>(command_length(code));
+    const auto length = static_cast<std::size_t>(command_length(code));
     if (length == 0) return command_at(msg::kSequenceUnknownCommand, code, pos);
     if (pos + length > end) return at_offset(msg::kSequenceTruncated, pos);
-    if (auto message = grow(length, pos); !message.empty()) return message;
+    if (const Completion grown = grow(length, pos); !grown.ok()) return grown.failure();
     const std::uint8_t* operand = &file_[pos + 1];
     const auto step_at = [&](int k) { return static_cast<std::uint16_t>(operand[k] | (operand[k + 1] << 8)); };
 
@@ -156,7 +155,7 @@ class StreamDecoder {
     } else {  // kStreamEnd
       ended_ = true;
     }
-    return {};
+    return length;
   }
 
   std::span<const std::uint8_t> file_;
@@ -168,10 +167,10 @@ class StreamDecoder {
 
 }  // namespace
 
-std::string read_sequence(std::span<const std::uint8_t> file, Sequence& sequence) {
-  sequence = Sequence{};
+Result<Sequence> read_sequence(std::span<const std::uint8_t> file) {
+  Sequence sequence;
   if (file.size() < kDictionaryTableOffset || file[0] != kSequenceMagic) {
-    return std::string(msg::kSequenceNotZn);
+    return Failure{std::string(msg::kSequenceNotZn)};
   }
   SequenceHeaderFields& header = sequence.header;
   header.master_volume_factor = read16(file, kMasterVolumeOffset);
@@ -206,12 +205,14 @@ std::string read_sequence(std::span<const std::uint8_t> file, Sequence& sequence
   }
 
   StreamDecoder decoder(file, entries, sequence);
-  return decoder.run(dictionary_start + dictionary_bytes);
+  if (const Completion decoded = decoder.run(dictionary_start + dictionary_bytes); !decoded.ok())
+    return decoded.failure();
+  return sequence;
 }
 
-std::string read_pcm_set(std::span<const std::uint8_t> file,
-                         const std::array<std::int32_t, seq::kPcmSlotCount>& slot_pages, PcmSet& pcm) {
-  pcm = PcmSet{};
+Result<PcmSet> read_pcm_set(std::span<const std::uint8_t> file,
+                            const std::array<std::int32_t, seq::kPcmSlotCount>& slot_pages) {
+  PcmSet pcm;
   std::size_t offset = 0;
   for (int slot = 0; slot < kPcmSlotCount; ++slot) {
     const std::size_t length = static_cast<std::size_t>(slot_pages[slot]) * kPage;
@@ -219,12 +220,12 @@ std::string read_pcm_set(std::span<const std::uint8_t> file,
       char where[96];
       std::snprintf(where, sizeof where, " (slot %d needs %zu bytes from offset %zu, the file has %zu)", slot, length,
                     offset, file.size());
-      return std::string(msg::kPcmFileTooShort) + where;
+      return Failure{std::string(msg::kPcmFileTooShort) + where};
     }
     pcm.slots[slot].assign(file.begin() + offset, file.begin() + offset + length);
     offset += length;
   }
-  return {};
+  return pcm;
 }
 
 }  // namespace zn::render

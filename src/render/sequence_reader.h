@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "common/sequence_format.h"
 
 namespace zn::render {
@@ -68,14 +69,13 @@ struct PcmSet {
 };
 
 // Reads a whole sequence file. The frames end at each frame end of the stream; the bytes before the
-// first frame end are frame 0, and the frame the end byte closes is the last. Returns an empty text or
-// the message of the first fault, with where it is.
-[[nodiscard]] std::string read_sequence(std::span<const std::uint8_t> file, Sequence& sequence);
+// first frame end are frame 0, and the frame the end byte closes is the last. A failure is the
+// message of the first fault, with where it is in the file.
+Result<Sequence> read_sequence(std::span<const std::uint8_t> file);
 
-// Splits a PCM file into slots by the page counts of the sequence header. Returns an empty text or
-// the message for a file shorter than its page counts.
-[[nodiscard]] std::string read_pcm_set(std::span<const std::uint8_t> file,
-                                       const std::array<std::int32_t, seq::kPcmSlotCount>& slot_pages,
-                                       PcmSet& pcm);
+// Splits a PCM file into slots by the page counts of the sequence header. A failure is the message
+// for a file shorter than its page counts.
+Result<PcmSet> read_pcm_set(std::span<const std::uint8_t> file,
+                            const std::array<std::int32_t, seq::kPcmSlotCount>& slot_pages);
 
 }  // namespace zn::render

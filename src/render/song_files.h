@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "common/result.h"
 #include "render/sequence_reader.h"
 
 namespace zn::render {
@@ -25,12 +26,12 @@ struct LoadedSong {
 [[nodiscard]] std::string default_wav_path(const std::string& sequence_path);
 
 // Reads the sequence file and its PCM file (`pcm_path`, or the one the header names when empty).
-// Returns an empty text, or the first fault, after the name of the file it is in.
-[[nodiscard]] std::string load_song(const std::string& sequence_path, const std::string& pcm_path, LoadedSong& song);
+// A failure is the first fault, after the name of the file it is in.
+Result<LoadedSong> load_song(const std::string& sequence_path, const std::string& pcm_path);
 
 // Renders player files held in memory (as the converter has just made them), all parts, into a WAV
-// file. Returns an empty text, or the fault of a file or the file-creation message.
-[[nodiscard]] std::string write_song_wav(std::span<const std::uint8_t> sequence_file,
-                                         std::span<const std::uint8_t> pcm_file, const std::string& wav_path);
+// file. A failure is the fault of a file or the file-creation message.
+Completion write_song_wav(std::span<const std::uint8_t> sequence_file, std::span<const std::uint8_t> pcm_file,
+                          const std::string& wav_path);
 
 }  // namespace zn::render

@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
   const std::pair<const char*, std::vector<std::uint8_t>> songs[] = {
       {"dense.mid", dense()}, {"glide.mid", glide()}, {"short.mid", short_notes()}};
   for (const auto& [name, bytes] : songs) {
-    const std::string message = zn::write_whole_file((folder / name).string(), bytes);
-    if (!message.empty()) {
-      std::cerr << message << '\n';
+    const zn::Completion written = zn::write_whole_file((folder / name).string(), bytes);
+    if (!written.ok()) {
+      std::cerr << written.message() << '\n';
       return 1;
     }
   }

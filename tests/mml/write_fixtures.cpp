@@ -157,9 +157,9 @@ bool write_song(const std::filesystem::path& folder, const std::string& name, Ti
   const std::string& first = first_mml.mml.text;
   const std::string second = zn::convert::build_second_mml(first_mml, ticks.song_tempo).text;
   for (const auto& [suffix, text] : {std::pair{"_mgsdrv.txt", &first}, std::pair{"_mgsdrv2.txt", &second}}) {
-    const std::string message = zn::write_whole_file((folder / (name + suffix)).string(), *text);
-    if (!message.empty()) {
-      std::cerr << name << suffix << ": " << message << '\n';
+    const zn::Completion written = zn::write_whole_file((folder / (name + suffix)).string(), *text);
+    if (!written.ok()) {
+      std::cerr << name << suffix << ": " << written.message() << '\n';
       return false;
     }
   }
