@@ -46,19 +46,19 @@ ConvertDialog::ConvertDialog()
   stopper_ = [this] { sound_->stop(); };
   window_ = std::make_unique<Fl_Double_Window>(490, 318, kConvertCaption);
 
-  auto add_edit = [this](int control, int x, int y, int w, const char* label, const char* initial) {
-    return controls_.add(control, make_edit(x, y, w, label, initial));
+  auto add_edit = [this](int control_id, int x, int y, int w, const char* label, const char* initial) {
+    return add(control_id, make_edit(x, y, w, label, initial));
   };
   using Options = convert::ConvertOptions;
   // The options' labels and defaults come from the option table; only the places are the window's.
-  auto add_number = [this](int control, int x, int y, int w, std::int32_t Options::*field) {
-    return controls_.add(control, option_controls_.number(x, y, w, field));
+  auto add_number = [this](int control_id, int x, int y, int w, std::int32_t Options::*field) {
+    return add(control_id, option_controls_.number(x, y, w, field));
   };
-  auto add_switch = [this](int control, int x, int y, int w, bool Options::*field) {
-    return controls_.add(control, option_controls_.check_box(x, y, w, field));
+  auto add_switch = [this](int control_id, int x, int y, int w, bool Options::*field) {
+    return add(control_id, option_controls_.check_box(x, y, w, field));
   };
-  auto add_button = [this](int control, int x, int y, int w, const char* label) {
-    return controls_.add(control, make_button(x, y, w, label));
+  auto add_button = [this](int control_id, int x, int y, int w, const char* label) {
+    return add(control_id, make_button(x, y, w, label));
   };
 
   add_edit(id::kDddFile, 140, 12, 260, "DDD File", "");
@@ -108,14 +108,8 @@ ConvertDialog::~ConvertDialog() { stopper_(); }
 
 Fl_Double_Window& ConvertDialog::window() { return *window_; }
 
-Fl_Widget* ConvertDialog::control(int control) const { return controls_.get(control); }
-
-Fl_Input* ConvertDialog::edit(int control) const { return controls_.get_as<Fl_Input>(control); }
-
-Fl_Check_Button* ConvertDialog::check_box(int control) const { return controls_.get_as<Fl_Check_Button>(control); }
-
 Result<convert::ConvertOptions> ConvertDialog::read_options() const {
-  auto text = [this](int control) { return std::string(edit(control)->value()); };
+  auto text = [this](int control_id) { return std::string(edit(control_id)->value()); };
   convert::ConvertOptions options;
   options.ddd_path = text(id::kDddFile);
   options.music_name = text(id::kFileName);
@@ -160,11 +154,11 @@ void ConvertDialog::convert() {
 }
 
 void ConvertDialog::enable_preview(bool enabled) {
-  for (const int control : {id::kPlay, id::kStop}) {
+  for (const int button : {id::kPlay, id::kStop}) {
     if (enabled) {
-      controls_.get(control)->activate();
+      control(button)->activate();
     } else {
-      controls_.get(control)->deactivate();
+      control(button)->deactivate();
     }
   }
 }

@@ -23,25 +23,27 @@ namespace zn::app {
 
 // Control identifiers of the converter dialog.
 namespace convert_control {
-inline constexpr int kDddFile = 1000;
-inline constexpr int kTitleName = 1001;
-inline constexpr int kBrowse = 1002;           // "参照"
-inline constexpr int kFileName = 1003;
-inline constexpr int kPcmDrums = 1004;
-inline constexpr int kConvert = 1005;
-inline constexpr int kEnd = 1006;
-inline constexpr int kMasterVolume = 1007;
-inline constexpr int kVolumeCoefficient = 1008;
-inline constexpr int kErrorSkip = 1009;
-inline constexpr int kMusicPlayTime = 1010;
-inline constexpr int kFluctuation = 1011;
-inline constexpr int kVolFluctuation = 1012;
-inline constexpr int kReleaseTime = 1013;
-inline constexpr int kDataCompression = 1014;
-inline constexpr int kPlay = 1015;             // "試聴 : Play": the song the last Convert made
-inline constexpr int kStop = 1016;             // "停止 : Stop"
-inline constexpr int kFirst = 1000;
-inline constexpr int kLast = 1016;
+enum : int {
+  kDddFile = 1000,
+  kTitleName,
+  kBrowse,             // "参照"
+  kFileName,
+  kPcmDrums,
+  kConvert,
+  kEnd,
+  kMasterVolume,
+  kVolumeCoefficient,
+  kErrorSkip,
+  kMusicPlayTime,
+  kFluctuation,
+  kVolFluctuation,
+  kReleaseTime,
+  kDataCompression,
+  kPlay,               // "試聴 : Play": the song the last Convert made
+  kStop,               // "停止 : Stop"
+};
+inline constexpr int kFirst = kDddFile;
+inline constexpr int kLast = kStop;
 }  // namespace convert_control
 
 inline constexpr const char* kConvertCaption = "Zn_Converter";
@@ -62,7 +64,7 @@ std::optional<std::string> choose_ddd_file();
 
 using convert::music_name_from_path;
 
-class ConvertDialog {
+class ConvertDialog : public DialogControls<convert_control::kFirst, convert_control::kLast> {
  public:
   ConvertDialog();
   ~ConvertDialog();
@@ -70,10 +72,6 @@ class ConvertDialog {
   ConvertDialog& operator=(const ConvertDialog&) = delete;
 
   Fl_Double_Window& window();
-  // The control with identifier `id` (kFirst..kLast), or nullptr.
-  Fl_Widget* control(int id) const;
-  Fl_Input* edit(int id) const;              // nullptr when `id` is not an edit
-  Fl_Check_Button* check_box(int id) const;  // nullptr when `id` is not a check box
 
   // The options record as the controls hold it now, or the message that stops it (a title or a
   // name that Shift-JIS cannot hold).
@@ -100,7 +98,6 @@ class ConvertDialog {
   void enable_preview(bool enabled);
 
   std::unique_ptr<Fl_Double_Window> window_;
-  ControlTable<convert_control::kFirst, convert_control::kLast> controls_;
   OptionControls<convert::ConvertOptions> option_controls_{convert::convert_numbers(), convert::convert_switches()};
   MessageBox message_box_;
   FileChooser chooser_;

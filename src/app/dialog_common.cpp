@@ -45,6 +45,10 @@ Fl_Button* make_button(int x, int y, int w, const char* label) {
   return button;
 }
 
+Fl_Input* as_edit(Fl_Widget* widget) { return dynamic_cast<Fl_Input*>(widget); }
+
+Fl_Check_Button* as_check_box(Fl_Widget* widget) { return dynamic_cast<Fl_Check_Button*>(widget); }
+
 void show_message_box(const std::string& caption, const std::string& text) {
   fl_message_title(caption.c_str());
   fl_close = "OK";  // fl_message's only button

@@ -25,24 +25,28 @@ Fl_Input* make_edit(int x, int y, int w, const char* label, const char* initial)
 Fl_Check_Button* make_check_box(int x, int y, int w, const char* label, bool initial);
 Fl_Button* make_button(int x, int y, int w, const char* label);
 
-// A dialog's controls by identifier, First..Last.
+// The widget when it is an edit (a check box), else nullptr.
+Fl_Input* as_edit(Fl_Widget* widget);
+Fl_Check_Button* as_check_box(Fl_Widget* widget);
+
+// A dialog's controls by identifier, First..Last. Both dialogs are built on it, so that their callers
+// and tests find any control the same way.
 template <int First, int Last>
-class ControlTable {
+class DialogControls {
  public:
+  // The control `id`, or nullptr when `id` is not one of the dialog's.
+  Fl_Widget* control(int id) const {
+    return id < First || id > Last ? nullptr : widgets_[static_cast<std::size_t>(id - First)];
+  }
+  Fl_Input* edit(int id) const { return as_edit(control(id)); }                   // nullptr: not an edit
+  Fl_Check_Button* check_box(int id) const { return as_check_box(control(id)); }  // nullptr: not a check box
+
+ protected:
   // Records `widget` as control `id` and returns it.
   template <class Widget>
   Widget* add(int id, Widget* widget) {
     widgets_[static_cast<std::size_t>(id - First)] = widget;
     return widget;
-  }
-  // The control `id`, or nullptr when `id` is not one of the dialog's.
-  Fl_Widget* get(int id) const {
-    return id < First || id > Last ? nullptr : widgets_[static_cast<std::size_t>(id - First)];
-  }
-  // The control `id` when it is a `Widget` (an edit, a check box), else nullptr.
-  template <class Widget>
-  Widget* get_as(int id) const {
-    return dynamic_cast<Widget*>(get(id));
   }
 
  private:

@@ -94,17 +94,17 @@ PrepareDialog::PrepareDialog(const std::string& presets_folder)
 
   using Options = prepare::PrepareOptions;
   // The options' labels and defaults come from the option table; only the places are the window's.
-  auto add_number = [this](int control, int x, int y, int w, std::int32_t Options::*field) {
-    return controls_.add(control, option_controls_.number(x, y, w, field));
+  auto add_number = [this](int control_id, int x, int y, int w, std::int32_t Options::*field) {
+    return add(control_id, option_controls_.number(x, y, w, field));
   };
-  auto add_switch = [this](int control, int x, int y, int w, bool Options::*field) {
-    return controls_.add(control, option_controls_.check_box(x, y, w, field));
+  auto add_switch = [this](int control_id, int x, int y, int w, bool Options::*field) {
+    return add(control_id, option_controls_.check_box(x, y, w, field));
   };
-  auto add_check = [this](int control, int x, int y, int w, const char* label, bool initial) {
-    return controls_.add(control, make_check_box(x, y, w, label, initial));
+  auto add_check = [this](int control_id, int x, int y, int w, const char* label, bool initial) {
+    return add(control_id, make_check_box(x, y, w, label, initial));
   };
-  auto add_button = [this](int control, int x, int y, const char* label) {
-    return controls_.add(control, make_button(x, y, 95, label));
+  auto add_button = [this](int control_id, int x, int y, const char* label) {
+    return add(control_id, make_button(x, y, 95, label));
   };
 
   auto* list = new Fl_Browser(10, 28, 620, 134, "ここに FILE を DROP");
@@ -113,7 +113,7 @@ PrepareDialog::PrepareDialog(const std::string& presets_folder)
   list->textsize(kTextSize);
   list->format_char(0);  // a path starting with '@' is shown as it is
   list->has_scrollbar(Fl_Browser_::BOTH);
-  controls_.add(id::kFileList, list);
+  add(id::kFileList, list);
 
   Fl_Group* volumes = frame(10, 172, 215, 152, "Volume ( % )");
   add_number(id::kMelodyVolume, 156, 196, 60, &Options::melody_volume);
@@ -172,7 +172,7 @@ PrepareDialog::PrepareDialog(const std::string& presets_folder)
   // in a file name as a submenu.
   for (const std::string& name : preset_names(presets_folder_)) preset->replace(preset->add("preset"), name.c_str());
   preset->value(0);
-  controls_.add(id::kPreset, preset);
+  add(id::kPreset, preset);
 
   window_->end();
   set_dialog_icon(*window_);
@@ -181,12 +181,6 @@ PrepareDialog::PrepareDialog(const std::string& presets_folder)
 PrepareDialog::~PrepareDialog() = default;
 
 Fl_Double_Window& PrepareDialog::window() { return *window_; }
-
-Fl_Widget* PrepareDialog::control(int control) const { return controls_.get(control); }
-
-Fl_Input* PrepareDialog::edit(int control) const { return controls_.get_as<Fl_Input>(control); }
-
-Fl_Check_Button* PrepareDialog::check_box(int control) const { return controls_.get_as<Fl_Check_Button>(control); }
 
 Fl_Browser& PrepareDialog::file_list_box() const {
   return *static_cast<Fl_Browser*>(control(id::kFileList));
@@ -210,7 +204,7 @@ void PrepareDialog::set_files(std::vector<std::string> paths) {
 }
 
 prepare::PrepareOptions PrepareDialog::read_options() const {
-  auto checked = [this](int control) { return check_box(control)->value() != 0; };
+  auto checked = [this](int control_id) { return check_box(control_id)->value() != 0; };
   prepare::PrepareOptions options;
   option_controls_.read(options);
   for (int channel = 0; channel < 16; ++channel) {

@@ -23,33 +23,35 @@ namespace zn::app {
 
 // Control identifiers of the preparation dialog.
 namespace prepare_control {
-inline constexpr int kFileList = 1000;        // "ここに FILE を DROP"
-inline constexpr int kConvert = 1001;
-inline constexpr int kEnd = 1002;
-inline constexpr int kMelodyVolume = 1003;    // "MIDI melody part"
-inline constexpr int kPcmDrumVolume = 1004;   // "PCM drum" (disabled)
-inline constexpr int kFmVolume = 1005;        // "FM part"
-inline constexpr int kFmDrumVolume = 1006;    // "FM drum" edit
-inline constexpr int kConcertSd = 1007;       // (disabled)
-inline constexpr int kErrorSkip = 1008;
-inline constexpr int kFmPriority = 1009;
-inline constexpr int kPcmDrums = 1010;        // PCM drum channels (disabled)
-inline constexpr int kSccPriority = 1011;
-inline constexpr int kFmDrum = 1012;          // "FM drum" check box
-inline constexpr int kSynthBass = 1013;
-inline constexpr int kVolPriority = 1014;
-inline constexpr int kChannel1 = 1015;        // "1" .. "16": 1015 .. 1030
-inline constexpr int kFmStrict = 1031;
-inline constexpr int kPlayTime = 1032;
-inline constexpr int kPsgVolume = 1033;       // "PSG part"
-inline constexpr int kPsgPriority = 1034;
-inline constexpr int kPsgUse = 1035;
-inline constexpr int kAllChOn = 1036;
-inline constexpr int kAllChOff = 1037;
-inline constexpr int kReport = 1038;          // "Report": song_report.txt beside each DDD file
-inline constexpr int kPreset = 1039;          // "Preset": a settings file of the presets folder, or none
-inline constexpr int kFirst = 1000;
-inline constexpr int kLast = 1039;
+enum : int {
+  kFileList = 1000,  // "ここに FILE を DROP"
+  kConvert,
+  kEnd,
+  kMelodyVolume,     // "MIDI melody part"
+  kPcmDrumVolume,    // "PCM drum" (disabled)
+  kFmVolume,         // "FM part"
+  kFmDrumVolume,     // "FM drum" edit
+  kConcertSd,        // (disabled)
+  kErrorSkip,
+  kFmPriority,
+  kPcmDrums,         // PCM drum channels (disabled)
+  kSccPriority,
+  kFmDrum,           // "FM drum" check box
+  kSynthBass,
+  kVolPriority,
+  kChannel1,         // "1" .. "16": kChannel1 .. kChannel1 + 15
+  kFmStrict = kChannel1 + 16,
+  kPlayTime,
+  kPsgVolume,        // "PSG part"
+  kPsgPriority,
+  kPsgUse,
+  kAllChOn,
+  kAllChOff,
+  kReport,           // "Report": song_report.txt beside each DDD file
+  kPreset,           // "Preset": a settings file of the presets folder, or none
+};
+inline constexpr int kFirst = kFileList;
+inline constexpr int kLast = kPreset;
 }  // namespace prepare_control
 
 inline constexpr const char* kPrepareCaption = "Zn_Converter_preparation";
@@ -68,7 +70,7 @@ std::string default_presets_folder();
 // The "Preset" choice's first entry: no settings file for the batch.
 inline constexpr const char* kNoPreset = "none";
 
-class PrepareDialog {
+class PrepareDialog : public DialogControls<prepare_control::kFirst, prepare_control::kLast> {
  public:
   // The "Preset" choice offers the settings files (*.txt) of `presets_folder`, by name.
   explicit PrepareDialog(const std::string& presets_folder = default_presets_folder());
@@ -77,10 +79,6 @@ class PrepareDialog {
   PrepareDialog& operator=(const PrepareDialog&) = delete;
 
   Fl_Double_Window& window();
-  // The control with identifier `id` (kFirst..kLast), or nullptr.
-  Fl_Widget* control(int id) const;
-  Fl_Input* edit(int id) const;           // nullptr when `id` is not an edit
-  Fl_Check_Button* check_box(int id) const;  // nullptr when `id` is not a check box
   Fl_Browser& file_list_box() const;
   Fl_Choice& preset_choice() const;
 
@@ -105,7 +103,6 @@ class PrepareDialog {
   void set_all_channels(bool on);
 
   std::unique_ptr<DropWindow> window_;
-  ControlTable<prepare_control::kFirst, prepare_control::kLast> controls_;
   OptionControls<prepare::PrepareOptions> option_controls_{prepare::prepare_numbers(), prepare::prepare_switches()};
   std::vector<std::string> files_;
   std::string presets_folder_;
