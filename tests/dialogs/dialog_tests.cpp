@@ -308,8 +308,8 @@ TEST_F(DialogPreparation, ControlsFillTheOptionsRecord) {
   edit(pid::kPsgVolume)->value("+33");
   edit(pid::kSccPriority)->value("5");
   edit(pid::kPlayTime)->value("3599");
-  const int boxes_to_flip[] = {pid::kErrorSkip,    pid::kFmPriority,    pid::kFmDrum, pid::kSynthBass,     pid::kVolPriority,
-                               pid::kFmStrict,     pid::kPsgPriority,   pid::kPsgUse, pid::kChannel1 + 9, pid::kReport};
+  const int boxes_to_flip[] = {pid::kErrorSkip, pid::kFmPriority,  pid::kFmDrum, pid::kSynthBass,     pid::kVolPriority,
+                               pid::kFmStrict,  pid::kPsgPriority, pid::kPsgUse, pid::kChannel1 + 9, pid::kReport};
   for (int id : boxes_to_flip) {
     click(box(id));
   }
