@@ -565,16 +565,16 @@ TEST(Compression, FastRunSearchEqualsLiteralSearch) {
     ASSERT_EQ(fast.records, slow.records) << trial;
     ASSERT_EQ(fast.class_count, slow.class_count) << trial;
 
-    const bool fast_done = detail::extend_runs(s, kept, fast.records, fast.class_count);
+    const std::optional<detail::Candidates> extended = detail::extend_runs(s, kept, fast);
     const bool slow_done = literal.extend(slow.records, slow.class_count);
-    ASSERT_EQ(fast_done, slow_done) << trial;
-    if (!fast_done) {
+    ASSERT_EQ(extended.has_value(), slow_done) << trial;
+    if (!extended) {
       ++gave_up;
       continue;
     }
-    ASSERT_EQ(fast.records, slow.records) << trial;
-    ASSERT_EQ(fast.class_count, slow.class_count) << trial;
-    if (fast.class_count > literal.candidates().class_count) ++grown;
+    ASSERT_EQ(extended->records, slow.records) << trial;
+    ASSERT_EQ(extended->class_count, slow.class_count) << trial;
+    if (extended->class_count > fast.class_count) ++grown;
   }
   // The trials must reach the interesting paths, not just agree on empty results.
   EXPECT_GT(grown, 100);

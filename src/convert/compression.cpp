@@ -333,11 +333,11 @@ Candidates list_candidates(const EncodedStream& stream, std::int32_t segment_cou
   return result;
 }
 
-bool extend_runs(const EncodedStream& stream, std::int32_t segment_count, std::vector<CandidateRecord>& records,
-                 std::int32_t& class_counter) {
+std::optional<Candidates> extend_runs(const EncodedStream& stream, std::int32_t segment_count, Candidates candidates) {
   const KeptStream ks(stream, segment_count);
-  RunExtender extender(ks, records, class_counter);
-  return extender.run(class_counter);
+  RunExtender extender(ks, candidates.records, candidates.class_count);
+  if (!extender.run(candidates.class_count)) return std::nullopt;
+  return candidates;
 }
 
 }  // namespace detail
@@ -348,10 +348,11 @@ CompressionPlan build_dictionary(const EncodedStream& stream, std::int32_t segme
   std::vector<Reference>& references = plan.references;
   const KeptStream ks(stream, segment_count);
 
-  detail::Candidates candidates = detail::list_candidates(stream, segment_count);
-  std::vector<detail::CandidateRecord>& records = candidates.records;
-  std::int32_t classes = candidates.class_count;
-  if (!detail::extend_runs(stream, segment_count, records, classes)) return plan;
+  const std::optional<detail::Candidates> extended =
+      detail::extend_runs(stream, segment_count, detail::list_candidates(stream, segment_count));
+  if (!extended) return plan;
+  const std::vector<detail::CandidateRecord>& records = extended->records;
+  const std::int32_t classes = extended->class_count;
 
   // Gain of a class: the bytes its references save, less one byte per reference and three for the
   // entry's table slot. Its representative is its last record.

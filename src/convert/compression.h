@@ -2,6 +2,7 @@
 // Repeat compression: repeated stream segments go into a dictionary of at most 255 entries and
 // 4,608 bytes, and the stream refers to them with one- or two-byte references.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,10 @@ struct Candidates {
 // record for every segment whose class occurs at least twice.
 Candidates list_candidates(const EncodedStream& stream, std::int32_t segment_count);
 
-// Extends runs over the segments that follow them where that pays; new classes are numbered from
-// `class_counter`, which ends as the number of classes in use. Returns false when the search gives
-// up (a run absorbs a segment that has no record of its own).
-bool extend_runs(const EncodedStream& stream, std::int32_t segment_count, std::vector<CandidateRecord>& records,
-                 std::int32_t& class_counter);
+// The candidates with their runs extended over the segments that follow them where that pays (new
+// classes numbered on from `candidates.class_count`, which ends as the number of classes in use), or
+// nothing when the search gives up (a run absorbs a segment that has no record of its own).
+std::optional<Candidates> extend_runs(const EncodedStream& stream, std::int32_t segment_count, Candidates candidates);
 
 }  // namespace detail
 }  // namespace zn::convert
