@@ -162,12 +162,12 @@ TEST(PcmMixer, PartsAndGainFromTheHeader) {
                              PartsCase{"fm,", {}, "unknown part \"\""},
                              PartsCase{"FM", {}, "unknown part \"FM\""},
                              PartsCase{"fm,bass", {}, "unknown part \"bass\""}}) {
-    Parts parts;
-    const std::string error = parse_parts(c.list, parts);
-    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.list;
-    EXPECT_EQ(error.empty(), std::string(c.error).empty()) << c.list;
-    if (error.empty()) {
-      EXPECT_EQ(parts, c.parts) << c.list;
+    const Result<Parts> parts = parse_parts(c.list);
+    EXPECT_EQ(parts.ok(), std::string(c.error).empty()) << c.list;
+    if (parts.ok()) {
+      EXPECT_EQ(parts.value(), c.parts) << c.list;
+    } else {
+      EXPECT_EQ(parts.message().substr(0, std::string(c.error).size()), c.error) << c.list;
     }
   }
   struct GainCase { std::int32_t master; std::int32_t coefficient; float gain; };

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kUsageError;
   }
-  zn::render::Parts parts;
-  if (const std::string problem = zn::render::parse_parts(parts_list, parts); !problem.empty()) {
-    std::cerr << "--parts: " << problem << '\n';
+  const zn::Result<zn::render::Parts> parts = zn::render::parse_parts(parts_list);
+  if (!parts.ok()) {
+    std::cerr << "--parts: " << parts.message() << '\n';
     return kUsageError;
   }
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   const zn::render::LoadedSong& song = loaded.value();
   if (wav_path.empty() && !play_song) wav_path = zn::render::default_wav_path(sequence_path);
   if (!wav_path.empty()) {
-    const std::vector<std::uint8_t> wav = zn::render::render_song_wav(song.sequence, song.pcm, parts);
+    const std::vector<std::uint8_t> wav = zn::render::render_song_wav(song.sequence, song.pcm, parts.value());
     if (const zn::Completion written = zn::write_whole_file(wav_path, wav); !written.ok()) {
       std::cerr << wav_path << ": " << written.message() << '\n';
       return kFileError;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(song.sequence.frame_count()) / zn::render::kFrameRate);
   }
   if (play_song) {
-    if (const std::string message = play(zn::render::render_song_pcm16(song.sequence, song.pcm, parts), sequence_path);
+    if (const std::string message = play(zn::render::render_song_pcm16(song.sequence, song.pcm, parts.value()), sequence_path);
         !message.empty()) {
       std::cerr << message << '\n';
       return kFileError;

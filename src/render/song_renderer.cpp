@@ -15,8 +15,8 @@ constexpr float kCoefficientUnit = 256.0f;
 
 }  // namespace
 
-std::string parse_parts(std::string_view list, Parts& parts) {
-  parts = Parts{false, false, false, false};
+Result<Parts> parse_parts(std::string_view list) {
+  Parts parts{false, false, false, false};
   bool any = false;
   while (true) {
     const std::size_t comma = list.find(',');
@@ -30,14 +30,14 @@ std::string parse_parts(std::string_view list, Parts& parts) {
     } else if (name == "drums") {
       parts.drums = true;
     } else {
-      return "unknown part \"" + std::string(name) + "\" (the parts are fm, psg, pcm and drums)";
+      return Failure{"unknown part \"" + std::string(name) + "\" (the parts are fm, psg, pcm and drums)"};
     }
     any = true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
-  if (!any) return "no part given";
-  return {};
+  if (!any) return Failure{"no part given"};
+  return parts;
 }
 
 Parts parts_in(const Sequence& sequence) {

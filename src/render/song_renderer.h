@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "render/opll.h"
 #include "render/pcm_mixer.h"
 #include "render/psg.h"
@@ -34,9 +35,9 @@ struct Parts {
   bool operator==(const Parts&) const = default;
 };
 
-// Reads a comma-separated list of part names ("fm,psg"). Returns an empty text, or what is wrong with
-// the list (an unknown name, or no name at all).
-[[nodiscard]] std::string parse_parts(std::string_view list, Parts& parts);
+// The parts a comma-separated list of part names ("fm,psg") names, or what is wrong with the list (an
+// unknown name, or no name at all).
+Result<Parts> parse_parts(std::string_view list);
 
 inline constexpr int kFrameRate = 60;
 inline constexpr std::size_t kSamplesPerFrame = kOutputRate / kFrameRate;  // 735
