@@ -116,11 +116,12 @@ void BM_ConvertPreparedDenseSong(benchmark::State& state) {
   prepare::PrepareOptions options;
   prepare::Settings settings = prepare::default_settings();
   settings = prepare::with_dialog_overrides(options, settings);
-  prepare::MidiSong song;
-  if (const std::string message = prepare::parse_midi(midi, midi.size(), options, settings, song); !message.empty()) {
-    state.SkipWithError(message.c_str());
+  const Result<prepare::MidiSong> read = prepare::parse_midi(midi, midi.size(), options, settings);
+  if (!read.ok()) {
+    state.SkipWithError(read.message().c_str());
     return;
   }
+  const prepare::MidiSong& song = read.value();
   const Result<prepare::PartMap> parts = prepare::assign_parts(song, options, settings);
   if (!parts.ok()) {
     state.SkipWithError(parts.message().c_str());

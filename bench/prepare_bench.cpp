@@ -25,11 +25,12 @@ void prepare_dense_song(benchmark::State& state) {
   std::size_t ddd_size = 0;
   std::int32_t frames = 0;
   for (auto _ : state) {
-    MidiSong song;
-    if (const std::string message = parse_midi(bytes, bytes.size(), options, settings, song); !message.empty()) {
-      state.SkipWithError(message.c_str());
+    const zn::Result<MidiSong> read = parse_midi(bytes, bytes.size(), options, settings);
+    if (!read.ok()) {
+      state.SkipWithError(read.message().c_str());
       return;
     }
+    const MidiSong& song = read.value();
     const zn::Result<PartMap> parts = assign_parts(song, options, settings);
     if (!parts.ok()) {
       state.SkipWithError(parts.message().c_str());

@@ -42,9 +42,9 @@ std::string midi_prepare(Input data) {
         prepare::apply_settings_texts({}, &settings_text, options, prepare::default_settings());
     if (!settings.ok()) continue;
     const prepare::PreparedSong song = prepare::prepare_midi(image, image.size(), options, settings.value());
-    if (!song.message.empty()) continue;
+    if (!song.ddd.ok()) continue;
     // A prepared song is never refused by the converter as broken.
-    if (const auto loaded = convert::load_ddd(song.ddd, kTones, true); !loaded.ok())
+    if (const auto loaded = convert::load_ddd(song.ddd.value().bytes, kTones, true); !loaded.ok())
       return "the converter refuses a prepared DDD file: " + loaded.message();
   }
   return {};

@@ -642,7 +642,7 @@ TEST(Compression, SequenceFileOfTheExampleSongExpandsToTheUncompressedOne) {
   settings = test::value_of(read_whole_file(ZN_SOURCE_DIR "/examples/example.txt"));
   const std::string path = dir.write("example.mid", midi);
   dir.write("example.txt", settings);
-  ASSERT_EQ(prepare::run_batch({path}, {}), msg::kEnded);
+  ASSERT_EQ(test::message_of(prepare::run_batch({path}, {}).outcome), "");
   ddd = test::value_of(read_whole_file((dir.path() / "example.ddd").string()));
   TickTables ticks;
   ticks = test::value_of(load_ddd(ddd, prepare_tone_tables(false), true));

@@ -201,7 +201,7 @@ TEST(ConvertCliShortFmNotes, ConvertWithDefaultOptions) {
   }
   zn::test::TempDir dir;
   const std::string midi_path = dir.write("short.mid", midi.bytes());
-  ASSERT_EQ(zn::prepare::run_batch({midi_path}, {}), zn::msg::kEnded);
+  ASSERT_EQ(zn::test::message_of(zn::prepare::run_batch({midi_path}, {}).outcome), "");
 
   // The DDD file holds FM note-offs that follow a note-on of the same slot in the same frame.
   const auto ddd = read(dir.path() / "short.ddd");

@@ -33,9 +33,7 @@ Settings settings_for(const PrepareOptions& options) {
 
 MidiSong parse(const test::MidiFile& midi, const PrepareOptions& options, const Settings& settings) {
   const Bytes bytes = midi.bytes();
-  MidiSong song;
-  EXPECT_EQ(parse_midi(bytes, bytes.size(), options, settings, song), "");
-  return song;
+  return test::value_of(parse_midi(bytes, bytes.size(), options, settings));
 }
 
 struct Outcome {

@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "prepare/midi_reader.h"
 #include "support/midi_fixture.h"
+#include "support/results.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct Parsed {
 
 Parsed parse(const std::vector<std::uint8_t>& bytes, const PrepareOptions& options = {},
              const Settings& settings = zn::prepare::default_settings()) {
-  Parsed p;
-  p.message = zn::prepare::parse_midi(bytes, bytes.size(), options, settings, p.song);
-  return p;
+  zn::Result<MidiSong> read = zn::prepare::parse_midi(bytes, bytes.size(), options, settings);
+  if (!read.ok()) return {read.message(), {}};
+  return {"", std::move(read).value()};
 }
 
 std::vector<std::int32_t> frames(const std::vector<ChannelEvent>& events) {
@@ -372,17 +373,17 @@ TEST(MidiReader, DamagedFilesEndWithAMessage) {
 TEST(MidiReader, ReadsFileWithItsTail) {
   zn::test::TempDir dir;
   const std::vector<std::uint8_t> content{1, 2, 3, 4, 5};
-  std::vector<std::uint8_t> image;
-  std::size_t size = 0;
-  ASSERT_EQ(zn::prepare::read_midi_file(dir.write("a.mid", content), image, size), "");
-  ASSERT_EQ(size, 5u);
+  const zn::prepare::MidiImage read = zn::test::value_of(zn::prepare::read_midi_file(dir.write("a.mid", content)));
+  const std::vector<std::uint8_t>& image = read.bytes;
+  ASSERT_EQ(read.file_size, 5u);
   ASSERT_EQ(image.size(), 5u + 65536);
   EXPECT_EQ(image[4], 5);
   EXPECT_EQ(image[5], 0);
   EXPECT_EQ(image[5 + 255], 255);
   EXPECT_EQ(image[5 + 256], 0);
   EXPECT_EQ(image.back(), 255);
-  EXPECT_EQ(zn::prepare::read_midi_file((dir.path() / "none.mid").string(), image, size), zn::msg::kFileNotFound);
+  EXPECT_EQ(zn::test::message_of(zn::prepare::read_midi_file((dir.path() / "none.mid").string())),
+            zn::msg::kFileNotFound);
 }
 
 }  // namespace

@@ -12,10 +12,9 @@ namespace p = zn::prepare;
 TEST(PartsPicture, ColoursFollowTheExampleSongsPartMap) {
   // The example song: melody and bass move to the FM part, the chords stay on the PCM part, the
   // drums play on the FM drums; channels 4 to 9 are silent.
-  p::Settings settings = p::default_settings();
   const p::PreparedSong song =
-      p::prepare_song(std::string(ZN_SOURCE_DIR) + "/examples/example.mid", {}, settings, {});
-  ASSERT_EQ(song.message, "");
+      p::prepare_song(std::string(ZN_SOURCE_DIR) + "/examples/example.mid", {}, p::default_settings(), {});
+  ASSERT_EQ(zn::test::message_of(song.ddd), "");
   const p::PartsPicture picture = p::draw_parts_picture(song.facts, song.frames);
   const int middle = picture.x_of_frame(song.frames / 2);
   EXPECT_EQ(picture.at(middle, picture.y_of_channel(0)), p::kTargetColours[p::kOnFm]);

@@ -20,8 +20,12 @@
 namespace {
 
 using zn::prepare::PrepareOptions;
-using zn::prepare::run_batch;
 namespace fs = std::filesystem;
+
+// What a batch tells the user at its end.
+std::string closing_message_of(const std::vector<std::string>& midi_paths, const PrepareOptions& options) {
+  return zn::prepare::run_batch(midi_paths, options).closing_message();
+}
 
 std::vector<std::uint8_t> small_song() {
   zn::test::MidiFile midi;
@@ -34,29 +38,29 @@ TEST(PrepareBatch, FileNamesAndFiles) {
   zn::test::TempDir dir;
   const std::string song = dir.write("song.mid", small_song());
   const std::string upper = dir.write("UPPER.MID", small_song());
-  EXPECT_EQ(run_batch({}, {}), zn::msg::kSpecifyFiles);
-  EXPECT_EQ(run_batch({song, upper, song + "  "}, {}), zn::msg::kEnded);
+  EXPECT_EQ(closing_message_of({}, {}), zn::msg::kSpecifyFiles);
+  EXPECT_EQ(closing_message_of({song, upper, song + "  "}, {}), zn::msg::kEnded);
   EXPECT_TRUE(fs::exists(dir.path() / "UPPER.ddd"));
 
   // A wrong name stops the batch even after files were converted; the files after it are not touched.
   fs::remove(dir.path() / "song.ddd");
   fs::remove(dir.path() / "UPPER.ddd");
   const std::string midi_text = dir.write("other.midi", small_song());
-  EXPECT_EQ(run_batch({song, midi_text, upper}, {}), zn::msg::kSpecifyMidi);
+  EXPECT_EQ(closing_message_of({song, midi_text, upper}, {}), zn::msg::kSpecifyMidi);
   EXPECT_TRUE(fs::exists(dir.path() / "song.ddd"));
   EXPECT_FALSE(fs::exists(dir.path() / "UPPER.ddd"));
-  EXPECT_EQ(run_batch({(dir.path() / "notes.txt").string()}, {}), zn::msg::kSpecifyMidi);
+  EXPECT_EQ(closing_message_of({(dir.path() / "notes.txt").string()}, {}), zn::msg::kSpecifyMidi);
 
   fs::create_directory(dir.path() / "folder.mid");
-  EXPECT_EQ(run_batch({(dir.path() / "folder.mid").string()}, {}), zn::msg::kCannotOpen);
-  EXPECT_EQ(run_batch({(dir.path() / "missing.mid").string()}, {}), zn::msg::kFileNotFound);
+  EXPECT_EQ(closing_message_of({(dir.path() / "folder.mid").string()}, {}), zn::msg::kCannotOpen);
+  EXPECT_EQ(closing_message_of({(dir.path() / "missing.mid").string()}, {}), zn::msg::kFileNotFound);
 
   // A file that holds fewer bytes than its length says (a kernel attribute file, through a link).
   for (const char* short_file : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online"}) {
     std::error_code error;
     if (fs::file_size(short_file, error) != 4096 || error) continue;
     fs::create_symlink(short_file, dir.path() / "short.mid");
-    EXPECT_EQ(run_batch({(dir.path() / "short.mid").string()}, {}), zn::msg::kReadError);
+    EXPECT_EQ(closing_message_of({(dir.path() / "short.mid").string()}, {}), zn::msg::kReadError);
     break;
   }
 }
@@ -93,7 +97,7 @@ TEST(PrepareBatch, OptionChecksInOrderBeforeTheFileIsRead) {
   for (const auto& c : cases) {
     PrepareOptions options;
     c.set(options);
-    EXPECT_EQ(run_batch({missing}, options), c.message) << c.what;
+    EXPECT_EQ(closing_message_of({missing}, options), c.message) << c.what;
   }
 }
 
@@ -104,7 +108,7 @@ TEST(PrepareBatch, SettingsAndMidiMessagesEndTheBatch) {
   const std::string last = dir.write("last.mid", small_song());
 
   dir.write("song.txt", "* FM drums register 1 2 3");
-  EXPECT_EQ(run_batch({first, song, last}, {}),
+  EXPECT_EQ(closing_message_of({first, song, last}, {}),
             std::string(zn::msg::kNotEnoughSettings) + "* FM drums register");
   EXPECT_TRUE(fs::exists(dir.path() / "first.ddd"));
   EXPECT_FALSE(fs::exists(dir.path() / "last.ddd"));
@@ -112,13 +116,13 @@ TEST(PrepareBatch, SettingsAndMidiMessagesEndTheBatch) {
   std::string categories = "* MIDI tone conversion";
   for (int i = 0; i < 128; ++i) categories += i == 40 ? " 26" : " 0";
   dir.write("song.txt", categories);
-  EXPECT_EQ(run_batch({song}, {}), std::string(zn::msg::kSettingOutOfRange) + "* MIDI tone conversion");
+  EXPECT_EQ(closing_message_of({song}, {}), std::string(zn::msg::kSettingOutOfRange) + "* MIDI tone conversion");
   fs::remove(dir.path() / "song.txt");
 
   auto broken = [&](auto patch) {
     auto bytes = small_song();
     patch(bytes);
-    return run_batch({dir.write("broken.mid", bytes)}, {});
+    return closing_message_of({dir.write("broken.mid", bytes)}, {});
   };
   EXPECT_EQ(broken([](auto& b) { b[9] = 2; }), zn::msg::kMidiFormatError);
   EXPECT_EQ(broken([](auto& b) { b[11] = 37; }), zn::msg::kMidiOverflowChannels);
@@ -130,7 +134,7 @@ TEST(PrepareBatch, SettingsAndMidiMessagesEndTheBatch) {
   skip.error_skip = true;
   auto bytes = small_song();
   bytes.push_back(0);
-  EXPECT_EQ(run_batch({dir.write("tail.mid", bytes)}, skip), zn::msg::kEnded);
+  EXPECT_EQ(closing_message_of({dir.write("tail.mid", bytes)}, skip), zn::msg::kEnded);
 }
 
 // Opening a FIFO for reading waits for a writer: the batch must refuse it, not wait.
@@ -139,15 +143,15 @@ TEST(PrepareBatch, FifosAreRefusedWithoutWaiting) {
   zn::test::TempDir dir;
   const std::string song = dir.write("song.mid", small_song());
   ASSERT_EQ(::mkfifo((dir.path() / "song.txt").c_str(), 0600), 0);
-  EXPECT_EQ(run_batch({song}, {}), zn::msg::kEnded);  // a settings FIFO counts as no settings file
+  EXPECT_EQ(closing_message_of({song}, {}), zn::msg::kEnded);  // a settings FIFO counts as no settings file
   EXPECT_TRUE(fs::exists(dir.path() / "song.ddd"));
 
   const std::string fifo_song = (dir.path() / "fifo.mid").string();
   ASSERT_EQ(::mkfifo(fifo_song.c_str(), 0600), 0);
-  EXPECT_EQ(run_batch({fifo_song}, {}), zn::msg::kCannotOpen);
+  EXPECT_EQ(closing_message_of({fifo_song}, {}), zn::msg::kCannotOpen);
   PrepareOptions preset;
   preset.settings_file = (dir.path() / "song.txt").string();
-  EXPECT_EQ(run_batch({song}, preset), zn::msg::kCannotOpen);
+  EXPECT_EQ(closing_message_of({song}, preset), zn::msg::kCannotOpen);
   ::alarm(0);
 }
 
@@ -165,10 +169,10 @@ TEST(PrepareBatch, SettingsDefaultsOncePerBatch) {
   const std::vector<std::uint8_t> default_registers{32, 80, 192, 5, 5, 1};
 
   // A later file without a settings file keeps what the earlier one set; a new batch starts afresh.
-  ASSERT_EQ(run_batch({tuned, plain}, {}), zn::msg::kEnded);
+  ASSERT_EQ(closing_message_of({tuned, plain}, {}), zn::msg::kEnded);
   EXPECT_EQ(registers("tuned.ddd"), tuned_registers);
   EXPECT_EQ(registers("plain.ddd"), tuned_registers);
-  ASSERT_EQ(run_batch({plain}, {}), zn::msg::kEnded);
+  ASSERT_EQ(closing_message_of({plain}, {}), zn::msg::kEnded);
   EXPECT_EQ(registers("plain.ddd"), default_registers);
 }
 
@@ -179,7 +183,7 @@ TEST(PrepareBatch, TimeOverflowWritesTheFileAndStops) {
   zn::test::TempDir dir;
   const std::string longest = dir.write("long.mid", midi.bytes());
   const std::string next = dir.write("next.mid", small_song());
-  EXPECT_EQ(run_batch({longest, next}, {}), zn::msg::kTimeOverflow);
+  EXPECT_EQ(closing_message_of({longest, next}, {}), zn::msg::kTimeOverflow);
   EXPECT_TRUE(fs::exists(dir.path() / "long.ddd"));
   EXPECT_FALSE(fs::exists(dir.path() / "next.ddd"));
 }

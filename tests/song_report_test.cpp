@@ -11,6 +11,7 @@
 #include "prepare/batch.h"
 #include "prepare/song_report.h"
 #include "support/midi_fixture.h"
+#include "support/results.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ p::PreparedSong prepare(const std::vector<std::uint8_t>& midi, const p::PrepareO
   zn::test::TempDir dir;
   const std::string path = dir.write("song.mid", midi);
   if (!settings_text.empty()) dir.write("song.txt", settings_text);
-  p::Settings settings = p::default_settings();
-  return p::prepare_song(path, options, settings, {});
+  return p::prepare_song(path, options, p::default_settings(), {});
 }
 
 std::string read_text(const fs::path& path) {
@@ -92,7 +92,7 @@ TEST(SongFacts, EveryLostNoteHasItsCause) {
     p::PrepareOptions options;
     c.make(midi, options);
     const p::PreparedSong song = prepare(midi.bytes(), options);
-    ASSERT_EQ(song.message, "");
+    ASSERT_EQ(zn::test::message_of(song.ddd), "");
     const p::ChannelFacts& facts = song.facts.channels[c.expect.channel];
     EXPECT_EQ(facts.notes_in_file, c.expect.in_file);
     EXPECT_EQ(facts.written, c.expect.written);
@@ -116,7 +116,7 @@ TEST(SongFacts, FramesOnEachPartFollowTheAssignment) {
   for (int note : {60, 62, 64}) t.note_on(0, 0, note, 100).note_off(60 * kFrame, 0, note);
   for (int note : {72, 76}) t.note_on(0, 1, note, 100).note_off(60 * kFrame, 1, note);
   const p::PreparedSong song = prepare(midi.bytes());
-  ASSERT_EQ(song.message, "");
+  ASSERT_EQ(zn::test::message_of(song.ddd), "");
   EXPECT_EQ(song.facts.channels[0].frames_on_part, (std::array<std::int64_t, 3>{0, 61, 0}));
   EXPECT_EQ(song.facts.channels[1].frames_on_part, (std::array<std::int64_t, 3>{61, 0, 0}));
   EXPECT_EQ(song.facts.channels[0].written[p::kOnFm], 3);
@@ -129,6 +129,8 @@ TEST(SongFacts, RefusedDataIsLocated) {
     std::function<std::vector<std::uint8_t>()> make;
     std::string_view message;
     std::string where;
+    // The notes of the file the report counts: a song refused after the MIDI reader keeps its facts.
+    std::int64_t notes_in_file = 0;
   };
   const Case cases[] = {
       {"a stray note-off",
@@ -137,7 +139,7 @@ TEST(SongFacts, RefusedDataIsLocated) {
          m.track().note_on(0, 13, 60, 100).note_off(480, 13, 60).note_off(38400, 13, 72);
          return m.bytes();
        },
-       zn::msg::kPronunciationError, "channel 14, note 72 released at tick 38400 (40.0 s) without sounding"},
+       zn::msg::kPronunciationError, "channel 14, note 72 released at tick 38400 (40.0 s) without sounding", 1},
       {"a note never released",
        [] {
          MidiFile m;
@@ -145,7 +147,7 @@ TEST(SongFacts, RefusedDataIsLocated) {
          m.track().note_on(0, 2, 60, 100).note_off(480, 2, 60).note_on(960, 2, 67, 90);
          return m.bytes();
        },
-       zn::msg::kPronunciationError, "channel 3, note 67 started at tick 960 (1.0 s) is never released"},
+       zn::msg::kPronunciationError, "channel 3, note 67 started at tick 960 (1.0 s) is never released", 2},
       {"a data byte of 128 or more",
        [] {
          MidiFile m;
@@ -175,8 +177,10 @@ TEST(SongFacts, RefusedDataIsLocated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const p::PreparedSong song = prepare(c.make());
-    EXPECT_EQ(song.message, c.message);
-    EXPECT_EQ(song.where, c.where);
+    ASSERT_FALSE(song.ddd.ok());
+    EXPECT_EQ(song.ddd.message(), c.message);
+    EXPECT_EQ(song.ddd.where(), c.where);
+    EXPECT_EQ(song.facts.total().notes_in_file, c.notes_in_file);
   }
 }
 
@@ -186,12 +190,12 @@ TEST(SongReport, WrittenBesideTheDddOnlyWhenAsked) {
   midi.track().note_on(0, 0, 60, 100).note_off(480, 0, 60).note_on(0, 9, 36, 100).note_off(60, 9, 36)
       .note_on(120, 9, 81, 100).note_off(180, 9, 81);
   const std::string song = dir.write("song.mid", midi.bytes());
-  ASSERT_EQ(p::run_batch({song}, {}), zn::msg::kEnded);
+  ASSERT_EQ(zn::test::message_of(p::run_batch({song}, {}).outcome), "");
   EXPECT_FALSE(fs::exists(dir.path() / "song_report.txt"));
 
   p::PrepareOptions options;
   options.report = true;
-  ASSERT_EQ(p::run_batch({song}, options), zn::msg::kEnded);
+  ASSERT_EQ(zn::test::message_of(p::run_batch({song}, options).outcome), "");
   const std::string report = read_text(dir.path() / "song_report.txt");
   EXPECT_NE(report.find("Result: " + std::string(zn::msg::kEnded) + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Notes: 3 in the MIDI file, 2 written to the DDD file, 1 not written"), std::string::npos)
@@ -203,10 +207,13 @@ TEST(SongReport, WrittenBesideTheDddOnlyWhenAsked) {
   MidiFile stray;
   stray.track().note_off(480, 0, 60);
   const std::string refused = dir.write("stray.mid", stray.bytes());
-  const p::BatchResult result = p::run_batch_located({refused}, options);
-  EXPECT_EQ(result.message, zn::msg::kPronunciationError);
-  EXPECT_EQ(result.where, "channel 1, note 60 released at tick 480 (0.5 s) without sounding");
-  EXPECT_NE(read_text(dir.path() / "stray_report.txt").find("Where: " + result.where + "\n"), std::string::npos);
+  const p::BatchResult result = p::run_batch({refused}, options);
+  ASSERT_FALSE(result.converted());
+  EXPECT_EQ(result.outcome.message(), zn::msg::kPronunciationError);
+  EXPECT_EQ(result.outcome.where(), "channel 1, note 60 released at tick 480 (0.5 s) without sounding");
+  EXPECT_EQ(result.path, refused);
+  EXPECT_NE(read_text(dir.path() / "stray_report.txt").find("Where: " + result.outcome.where() + "\n"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(dir.path() / "stray.ddd"));
 }
 
@@ -222,7 +229,7 @@ TEST(SongReport, TheBatchSettingsFileComesBeforeEachSongsOwn) {
   p::PrepareOptions options;
   options.report = true;
   options.settings_file = std::string(ZN_SOURCE_DIR) + "/presets/gm.txt";
-  ASSERT_EQ(p::run_batch({song}, options), zn::msg::kEnded);
+  ASSERT_EQ(zn::test::message_of(p::run_batch({song}, options).outcome), "");
   const std::string report = read_text(dir.path() / "song_report.txt");
   EXPECT_NE(report.find("Settings: built-in defaults + " + options.settings_file + " + " + (dir.path() / "song.txt").string()),
             std::string::npos) << report;
@@ -230,9 +237,10 @@ TEST(SongReport, TheBatchSettingsFileComesBeforeEachSongsOwn) {
       << report;
 
   options.settings_file = (dir.path() / "missing.txt").string();
-  const p::BatchResult missing = p::run_batch_located({song}, options);
-  EXPECT_EQ(missing.message, zn::msg::kFileNotFound);
-  EXPECT_EQ(missing.where, "settings file " + options.settings_file);
+  const p::BatchResult missing = p::run_batch({song}, options);
+  ASSERT_FALSE(missing.converted());
+  EXPECT_EQ(missing.outcome.message(), zn::msg::kFileNotFound);
+  EXPECT_EQ(missing.outcome.where(), "settings file " + options.settings_file);
 }
 
 }  // namespace

@@ -426,7 +426,7 @@ TEST(TickModel, LoadsTheExampleSongPrepared) {
   settings = zn::test::value_of(zn::read_whole_file(ZN_SOURCE_DIR "/examples/example.txt"));
   const std::string path = dir.write("example.mid", midi);
   dir.write("example.txt", settings);
-  ASSERT_EQ(zn::prepare::run_batch({path}, {}), zn::msg::kEnded);
+  ASSERT_EQ(zn::test::message_of(zn::prepare::run_batch({path}, {}).outcome), "");
   bytes = zn::test::value_of(zn::read_whole_file((dir.path() / "example.ddd").string()));
 
   TickTables t;

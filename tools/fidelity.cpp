@@ -36,8 +36,8 @@ bool is_midi_name(const fs::path& path) {
 
 void add_song(Tally& t, const zn::prepare::PreparedSong& song) {
   ++t.songs;
-  if (!song.message.empty()) {
-    ++t.refusals[song.message];
+  if (!song.ddd.ok()) {
+    ++t.refusals[song.ddd.message()];
     return;
   }
   ++t.converted;
@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
       preset_text.assign(file.value().begin(), file.value().end());
     }
     for (const std::string& file : files) {
-      zn::prepare::Settings settings = zn::prepare::default_settings();
-      add_song(t, zn::prepare::prepare_song(file, options, settings, preset_text));
+      add_song(t, zn::prepare::prepare_song(file, options, zn::prepare::default_settings(), preset_text));
     }
     const std::int64_t melodic_time = t.note_frames + t.frames_lost;
     std::cout << "| " << (preset.empty() ? std::string("built-in defaults") : "`--settings " + preset + "`") << " | "

@@ -227,11 +227,10 @@ void PrepareDialog::convert() {
   busy_ = true;
   window_->cursor(FL_CURSOR_WAIT);
   Fl::flush();
-  std::string message = runner_(files_, read_options());
+  const prepare::BatchResult result = runner_(files_, read_options());
   window_->cursor(FL_CURSOR_DEFAULT);
   busy_ = false;
-  if (message.empty()) message = std::string(msg::kEnded);
-  message_box_(kPrepareCaption, message);
+  message_box_(kPrepareCaption, result.closing_message());
 }
 
 int run_preparation_dialog(const std::vector<std::string>& files) {

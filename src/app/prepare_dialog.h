@@ -10,6 +10,7 @@
 
 #include "app/dialog_common.h"
 #include "app/option_controls.h"
+#include "prepare/batch.h"
 #include "prepare/prepare_options.h"
 
 class Fl_Browser;
@@ -59,7 +60,7 @@ inline constexpr const char* kPrepareCaption = "Zn_Converter_preparation";
 inline constexpr std::size_t kTooManyDroppedFiles = 100000;
 
 using BatchRunner =
-    std::function<std::string(const std::vector<std::string>&, const prepare::PrepareOptions&)>;
+    std::function<prepare::BatchResult(const std::vector<std::string>&, const prepare::PrepareOptions&)>;
 
 class DropWindow;
 

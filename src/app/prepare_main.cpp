@@ -124,17 +124,17 @@ int main(int argc, char** argv) {
   options.channels = *channel_boxes;
 
   if (!template_path.empty()) {
-    const std::string message = zn::prepare::write_settings_template(template_path, options);
-    if (!message.empty()) {
-      std::cout << message << '\n';
+    if (const zn::Completion written = zn::prepare::write_settings_template(template_path, options); !written.ok()) {
+      std::cout << written.message() << '\n';
       return 1;
     }
     if (files.empty()) return 0;
   }
 
-  const zn::prepare::BatchResult result = zn::prepare::run_batch_located(files, options);
+  const zn::prepare::BatchResult result = zn::prepare::run_batch(files, options);
   // Where the data of a refused file is wrong; the closing message stays as it is.
-  if (!result.where.empty()) std::cerr << result.path << ": " << result.where << '\n';
-  std::cout << result.message << '\n';
-  return result.converted ? 0 : 1;
+  if (!result.converted() && !result.outcome.where().empty())
+    std::cerr << result.path << ": " << result.outcome.where() << '\n';
+  std::cout << result.closing_message() << '\n';
+  return result.converted() ? 0 : 1;
 }

@@ -348,7 +348,7 @@ std::int64_t melodic_note_level(int velocity, std::int64_t level, std::uint32_t 
   return truncate_to_int64(x);
 }
 
-void drop_unchecked_channels(const PrepareOptions& options, MidiSong& song) {
+MidiSong drop_unchecked_channels(const PrepareOptions& options, MidiSong song) {
   for (int c = 0; c < 16; ++c) {
     if (options.channels[c]) continue;
     for (const ChannelEvent& ev : song.timelines[c]) {
@@ -358,6 +358,7 @@ void drop_unchecked_channels(const PrepareOptions& options, MidiSong& song) {
     song.timelines[c].clear();
     song.ticks[c].clear();
   }
+  return song;
 }
 
 Result<FrameAnalysis> analyse_frames(const MidiSong& song, const PrepareOptions& options, const Settings& settings) {

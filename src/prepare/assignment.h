@@ -55,10 +55,10 @@ struct FrameAnalysis {
   std::vector<Segment> segments;
 };
 
-// Empties the timelines of the channels whose box is off: they take no part in the conversion.
-// (assign_parts and convert_events also pass over unchecked channels by themselves.) Their note-ons
-// are counted as dropped in the song's facts.
-void drop_unchecked_channels(const PrepareOptions& options, MidiSong& song);
+// The song with the timelines of the channels whose box is off emptied: they take no part in the
+// conversion. (assign_parts and convert_events also pass over unchecked channels by themselves.)
+// Their note-ons are counted as dropped in the song's facts.
+[[nodiscard]] MidiSong drop_unchecked_channels(const PrepareOptions& options, MidiSong song);
 
 // The frame scan and the segmentation. Refuses a song with a channel whose notes do not pair up with
 // the pronunciation-error message (unless Error Skip), naming the first faulty note as where.

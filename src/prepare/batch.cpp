@@ -34,18 +34,19 @@ bool ends_in_mid(const std::string& path) {
 }
 
 // The option checks, in the order the dialog reports them.
-std::string check_options(const PrepareOptions& o) {
+Completion check_options(const PrepareOptions& o) {
+  auto refuse = [](std::string_view message) { return Failure{std::string(message)}; };
   auto volume_ok = [](std::int32_t v) { return v >= 0 && v <= 300; };
-  if (!volume_ok(o.melody_volume)) return std::string(msg::kMelodyVolumeOverflow);
-  if (!volume_ok(o.pcm_drum_volume)) return std::string(msg::kPcmDrumVolumeOverflow);
-  if (!volume_ok(o.fm_volume)) return std::string(msg::kFmVolumeOverflow);
-  if (!volume_ok(o.fm_drum_volume)) return std::string(msg::kFmDrumVolumeOverflow);
-  if (!volume_ok(o.psg_volume)) return std::string(msg::kPsgVolumeOverflow);
+  if (!volume_ok(o.melody_volume)) return refuse(msg::kMelodyVolumeOverflow);
+  if (!volume_ok(o.pcm_drum_volume)) return refuse(msg::kPcmDrumVolumeOverflow);
+  if (!volume_ok(o.fm_volume)) return refuse(msg::kFmVolumeOverflow);
+  if (!volume_ok(o.fm_drum_volume)) return refuse(msg::kFmDrumVolumeOverflow);
+  if (!volume_ok(o.psg_volume)) return refuse(msg::kPsgVolumeOverflow);
   // Checked after "FM drum" has forced the count to 0.
-  if (o.pcm_drum_channels() < 0 || o.pcm_drum_channels() > 8) return std::string(msg::kDrumChannelsOverflow);
-  if (o.scc_priority < 0 || o.scc_priority > 99) return std::string(msg::kPcmPriorityOverflow);
+  if (o.pcm_drum_channels() < 0 || o.pcm_drum_channels() > 8) return refuse(msg::kDrumChannelsOverflow);
+  if (o.scc_priority < 0 || o.scc_priority > 99) return refuse(msg::kPcmPriorityOverflow);
   // Only the upper bound: a negative play time cuts every channel off once its notes stop.
-  if (o.play_time >= hw::kPlayTimeLimitSeconds) return std::string(msg::kPlayTime60);
+  if (o.play_time >= hw::kPlayTimeLimitSeconds) return refuse(msg::kPlayTime60);
   return {};
 }
 
@@ -65,49 +66,45 @@ std::string settings_used(bool first_song, const PrepareOptions& options, const 
 }
 
 // The report and the picture of a song, as the options ask for them.
-std::string write_views(const std::string& path, const PrepareOptions& options, const PreparedSong& song,
-                        const std::string& song_message, bool first_song) {
+Completion write_views(const std::string& path, const PrepareOptions& options, const PreparedSong& song,
+                       const std::string& song_message, bool first_song) {
   if (options.report && song.midi_read) {
-    const SongReport report{path, settings_used(first_song, options, song, path), song_message, song.where,
-                            song.frames, song.facts};
-    if (const Completion written = write_whole_file(report_path(path), song_report_text(report)); !written.ok())
-      return written.message();
+    const SongReport report{path, settings_used(first_song, options, song, path), song_message,
+                            song.ddd.ok() ? std::string() : song.ddd.where(), song.frames, song.facts};
+    if (Completion written = write_whole_file(report_path(path), song_report_text(report)); !written.ok())
+      return written;
   }
-  if (options.picture && song.message.empty()) {
+  if (options.picture && song.ddd.ok()) {
     const Result<std::vector<std::uint8_t>> png = encode_png(draw_parts_picture(song.facts, song.frames));
-    if (!png.ok()) return png.message();
-    if (const Completion written = write_whole_file(picture_path(path), png.value()); !written.ok())
-      return written.message();
+    if (!png.ok()) return png.failure();
+    return write_whole_file(picture_path(path), png.value());
   }
   return {};
 }
 
-// One file through every stage. Returns the message that ends the batch, or an empty text; `where`
-// receives the place of a refusal when the refusing stage knows it.
-std::string convert_file(const std::string& dropped_path, const PrepareOptions& options, Settings& settings,
-                         std::string_view preset_text, bool first_song, std::string& where) {
+// One file through every stage, its DDD file written. Gives the tables the next file starts from, or
+// the failure that ends the batch.
+Result<Settings> convert_file(const std::string& dropped_path, const PrepareOptions& options, const Settings& before,
+                              std::string_view preset_text, bool first_song) {
   // Trailing blanks are no part of a file name: the name is checked, read and derived without them.
   const std::string path = trim_trailing_blanks(dropped_path);
-  if (!ends_in_mid(path)) return std::string(msg::kSpecifyMidi);
-  if (std::string message = check_options(options); !message.empty()) return message;
-  const PreparedSong song = prepare_song(path, options, settings, preset_text);
-  where = song.where;
-  std::string message = song.message;
-  if (message.empty()) {
-    if (const Completion written = write_whole_file(ddd_path(path), song.ddd); !written.ok()) message = written.message();
-  }
-  if (message.empty() && song.time_overflow) message = std::string(msg::kTimeOverflow);
-  const std::string views = write_views(path, options, song, message.empty() ? std::string(msg::kEnded) : message,
-                                        first_song);
-  return message.empty() ? views : message;
+  if (!ends_in_mid(path)) return Failure{std::string(msg::kSpecifyMidi)};
+  if (const Completion checked = check_options(options); !checked.ok()) return checked.failure();
+  PreparedSong song = prepare_song(path, options, before, preset_text);
+  Completion outcome = song.ddd.ok() ? Completion() : Completion(song.ddd.failure());
+  if (outcome.ok()) outcome = write_whole_file(ddd_path(path), song.ddd.value().bytes);
+  // The overflowing song's file is written all the same; the batch stops after it.
+  if (outcome.ok() && song.ddd.value().time_overflow) outcome = Failure{std::string(msg::kTimeOverflow)};
+  const Completion views =
+      write_views(path, options, song, outcome.ok() ? std::string(msg::kEnded) : outcome.message(), first_song);
+  if (!outcome.ok()) return outcome.failure();
+  if (!views.ok()) return views.failure();
+  return std::move(song.settings);
 }
 
 // What a song that ran out of memory reports.
-PreparedSong out_of_memory() {
-  PreparedSong out;
-  out.message = std::string(msg::kMemoryError);
-  out.midi_read = true;
-  return out;
+PreparedSong out_of_memory(const Settings& settings) {
+  return PreparedSong{Failure{std::string(msg::kMemoryError)}, {}, 0, true, false, settings};
 }
 
 }  // namespace
@@ -116,108 +113,83 @@ PreparedSong prepare_midi(std::vector<std::uint8_t> image, std::size_t file_size
                           const Settings& settings) {
   return run_guarding_memory(
       [&] {
-        PreparedSong out;
-        out.midi_read = true;
-        MidiSong song;
-        out.message = parse_midi(image, file_size, options, settings, song);
-        out.where = song.refusal_where;
-        if (!out.message.empty()) {
-          out.facts.add(std::move(song.facts));
-          return out;
-        }
+        // The facts of every stage that ran, also when a later one refuses the song.
+        SongFacts facts;
+        std::int64_t frames = 0;
+        auto finished = [&](Result<DddFile> ddd) {
+          return PreparedSong{std::move(ddd), std::move(facts), frames, true, false, settings};
+        };
+        Result<MidiSong> read = parse_midi(image, file_size, options, settings);
+        if (!read.ok()) return finished(read.failure());
         // The timelines hold all the later stages need.
         image = {};
-        out.frames = song_frames(song);
+        frames = song_frames(read.value());
 
-        drop_unchecked_channels(options, song);
-        out.facts.add(std::move(song.facts));
+        MidiSong song = drop_unchecked_channels(options, std::move(read).value());
+        facts.add(std::move(song.facts));
         const Result<PartMap> parts = assign_parts(song, options, settings);
-        if (!parts.ok()) {
-          out.message = parts.message();
-          out.where = parts.where();
-          return out;
-        }
-        out.facts.add(parts.value().facts);
+        if (!parts.ok()) return finished(parts.failure());
+        facts.add(parts.value().facts);
         ConvertedEvents converted = convert_events(song, parts.value(), options, settings);
-        out.facts.add(std::move(converted.facts));
-        if (!converted.ddd.ok()) {
-          out.message = converted.ddd.message();
-          out.where = converted.ddd.where();
-          return out;
-        }
-        out.where.clear();
-        DddFile ddd = std::move(converted.ddd).value();
-        out.ddd = std::move(ddd.bytes);
-        out.time_overflow = ddd.time_overflow;
-        return out;
+        facts.add(std::move(converted.facts));
+        return finished(std::move(converted.ddd));
       },
-      out_of_memory());
+      out_of_memory(settings));
 }
 
-PreparedSong prepare_song(const std::string& path, const PrepareOptions& options, Settings& settings,
+PreparedSong prepare_song(const std::string& path, const PrepareOptions& options, const Settings& before,
                           std::string_view preset_text) {
-  Result<SongSettings> loaded = load_settings(path, options, settings, preset_text);
-  if (!loaded.ok()) {
-    PreparedSong out;
-    out.message = loaded.message();
-    return out;
-  }
-  settings = std::move(loaded.value().settings);
-  PreparedSong out;
-  std::vector<std::uint8_t> image;
-  std::size_t file_size = 0;
-  if (std::string message = read_midi_file(path, image, file_size); !message.empty()) {
-    out.message = std::move(message);
-  } else {
-    out = prepare_midi(std::move(image), file_size, options, settings);
-  }
-  out.song_settings_read = loaded.value().song_file_read;
+  Result<SongSettings> loaded = load_settings(path, options, before, preset_text);
+  if (!loaded.ok()) return PreparedSong{loaded.failure(), {}, 0, false, false, before};
+  const SongSettings& song_settings = loaded.value();
+  Result<MidiImage> image = read_midi_file(path);
+  PreparedSong out = image.ok() ? prepare_midi(std::move(image.value().bytes), image.value().file_size, options,
+                                               song_settings.settings)
+                                : PreparedSong{image.failure(), {}, 0, false, false, song_settings.settings};
+  out.song_settings_read = song_settings.song_file_read;
   return out;
+}
+
+std::string BatchResult::closing_message() const {
+  return converted() ? std::string(msg::kEnded) : outcome.message();
 }
 
 namespace {
 
 // The text of the options' settings file (empty without one), or the message of a failed read.
-std::string read_preset(const PrepareOptions& options, std::string& text) {
-  text.clear();
-  if (options.settings_file.empty()) return {};
+Result<std::string> read_preset(const PrepareOptions& options) {
+  if (options.settings_file.empty()) return std::string();
   const Result<std::vector<std::uint8_t>> file = read_whole_file(options.settings_file);
-  if (!file.ok()) return file.message();
-  text.assign(file.value().begin(), file.value().end());
-  return {};
+  if (!file.ok()) return file.failure();
+  return std::string(file.value().begin(), file.value().end());
 }
 
 }  // namespace
 
-BatchResult run_batch_located(const std::vector<std::string>& midi_paths, const PrepareOptions& options) {
-  if (midi_paths.empty()) return {false, std::string(msg::kSpecifyFiles), {}, {}};
-  std::string preset_text;
-  if (std::string message = read_preset(options, preset_text); !message.empty())
-    return {false, message, "settings file " + options.settings_file, options.settings_file};
+BatchResult run_batch(const std::vector<std::string>& midi_paths, const PrepareOptions& options) {
+  if (midi_paths.empty()) return {Failure{std::string(msg::kSpecifyFiles)}, {}};
+  const Result<std::string> preset_text = read_preset(options);
+  if (!preset_text.ok()) {
+    return {Failure{preset_text.message(), "settings file " + options.settings_file}, options.settings_file};
+  }
   // Defaults once per batch: a later file without a settings file keeps what the earlier one set.
   Settings settings = default_settings();
   for (std::size_t i = 0; i < midi_paths.size(); ++i) {
-    std::string where;
-    if (std::string message = run_guarding_memory(
-            [&] { return convert_file(midi_paths[i], options, settings, preset_text, i == 0, where); },
-            std::string(msg::kMemoryError));
-        !message.empty())
-      return {false, message, where, midi_paths[i]};
+    Result<Settings> next = run_guarding_memory(
+        [&] { return convert_file(midi_paths[i], options, settings, preset_text.value(), i == 0); },
+        Result<Settings>(Failure{std::string(msg::kMemoryError)}));
+    if (!next.ok()) return {next.failure(), midi_paths[i]};
+    settings = std::move(next).value();
   }
-  return {true, std::string(msg::kEnded), {}, {}};
+  return {};
 }
 
-std::string write_settings_template(const std::string& path, const PrepareOptions& options) {
-  std::string preset_text;
-  if (std::string message = read_preset(options, preset_text); !message.empty()) return message;
-  const Result<Settings> settings = apply_settings_text(preset_text, default_settings());
-  if (!settings.ok()) return settings.message();
-  const Completion written = write_whole_file(path, settings_template(settings.value()));
-  return written.ok() ? std::string() : written.message();
-}
-
-std::string run_batch(const std::vector<std::string>& midi_paths, const PrepareOptions& options) {
-  return run_batch_located(midi_paths, options).message;
+Completion write_settings_template(const std::string& path, const PrepareOptions& options) {
+  const Result<std::string> preset_text = read_preset(options);
+  if (!preset_text.ok()) return preset_text.failure();
+  const Result<Settings> settings = apply_settings_text(preset_text.value(), default_settings());
+  if (!settings.ok()) return settings.failure();
+  return write_whole_file(path, settings_template(settings.value()));
 }
 
 }  // namespace zn::prepare

@@ -71,17 +71,17 @@ int data_bytes_of(std::uint8_t status) {
   return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
-// Splits one track chunk's events. `pos` is the first byte after the chunk's length field.
-// `track` (0-based) only names the track in `where` when the data is refused.
+// Splits one track chunk's events. `events_start` is the first byte after the chunk's length field.
+// `track` (0-based) only names the track in the failure's place when the data is refused.
 // Each event goes to `add`.
 template <class AddEvent>
-std::string read_track(const Image& image, std::size_t track, std::uint64_t events_start, std::uint32_t length,
-                       bool error_skip, AddEvent&& add, std::string& where) {
+Completion read_track(const Image& image, std::size_t track, std::uint64_t events_start, std::uint32_t length,
+                      bool error_skip, AddEvent&& add) {
   std::uint64_t pos = events_start;
   std::uint64_t tick = 0;
   auto refuse = [&](const std::string& what) {
-    where = "track " + std::to_string(track + 1) + ", tick " + std::to_string(tick) + ": " + what;
-    return std::string(msg::kMidiDataError);
+    return Failure{std::string(msg::kMidiDataError),
+                   "track " + std::to_string(track + 1) + ", tick " + std::to_string(tick) + ": " + what};
   };
   // A channel status stays in effect across meta and system events; every track starts without one.
   std::uint8_t running = 0;
@@ -132,9 +132,9 @@ std::string read_track(const Image& image, std::size_t track, std::uint64_t even
     add(event);
   }
   if (pos - events_start != length && !error_skip) {
-    where = "track " + std::to_string(track + 1) + ": its events end at byte " + std::to_string(pos) +
-            ", its chunk at byte " + std::to_string(events_start + length);
-    return std::string(msg::kMidiDataError);
+    return Failure{std::string(msg::kMidiDataError), "track " + std::to_string(track + 1) + ": its events end at byte " +
+                                                         std::to_string(pos) + ", its chunk at byte " +
+                                                         std::to_string(events_start + length)};
   }
   return {};
 }
@@ -364,21 +364,20 @@ std::uint32_t MidiSong::song_tempo_x4096() const {
   return best->first;
 }
 
-std::string read_midi_file(const std::string& path, std::vector<std::uint8_t>& image, std::size_t& file_size) {
-  file_size = 0;
+Result<MidiImage> read_midi_file(const std::string& path) {
   // Room for the tail is reserved with the file, so appending it never copies the image.
   Result<std::vector<std::uint8_t>> file = read_whole_file(path, kImageTail);
-  if (!file.ok()) return file.message();
-  image = std::move(file).value();
-  file_size = image.size();
-  image.resize(file_size + kImageTail);
-  for (std::size_t k = 0; k < kImageTail; ++k) image[file_size + k] = static_cast<std::uint8_t>(k & 0xFF);
-  return {};
+  if (!file.ok()) return file.failure();
+  MidiImage image{std::move(file).value(), 0};
+  image.file_size = image.bytes.size();
+  image.bytes.resize(image.file_size + kImageTail);
+  for (std::size_t k = 0; k < kImageTail; ++k) image.bytes[image.file_size + k] = static_cast<std::uint8_t>(k & 0xFF);
+  return image;
 }
 
-std::string parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_size,
-                       const PrepareOptions& options, const Settings& settings, MidiSong& song) {
-  song = MidiSong{};
+Result<MidiSong> parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_size,
+                            const PrepareOptions& options, const Settings& settings) {
+  MidiSong song;
   const Image image(bytes, file_size);
 
   // Header: "MThd", length 6, format 0 or 1, track count, ticks per quarter note.
@@ -386,19 +385,17 @@ std::string parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_
                          image.be32(4) == 6 && image.be16(8) <= 1;
   const std::uint32_t division = image.be16(12);
   // SMPTE timing (top bit set) and a zero division give no ticks per quarter note to work with.
-  if (!header_ok || division == 0 || division >= 0x8000) {
-    if (!header_ok) {
-      song.refusal_where = "header: not \"MThd\", length 6 and format 0 or 1";
-    } else {
-      song.refusal_where = "header: division " + std::to_string(division) +
-                           (division == 0 ? "" : " is a SMPTE time code") + ", not ticks per quarter note";
-    }
-    return std::string(msg::kMidiFormatError);
+  if (!header_ok) {
+    return Failure{std::string(msg::kMidiFormatError), "header: not \"MThd\", length 6 and format 0 or 1"};
+  }
+  if (division == 0 || division >= 0x8000) {
+    return Failure{std::string(msg::kMidiFormatError), "header: division " + std::to_string(division) +
+                                                           (division == 0 ? "" : " is a SMPTE time code") +
+                                                           ", not ticks per quarter note"};
   }
   const std::uint32_t track_count = image.be16(10);
   if (track_count > kMaxTracks) {
-    song.refusal_where = "header: " + std::to_string(track_count) + " tracks";
-    return std::string(msg::kMidiOverflowChannels);
+    return Failure{std::string(msg::kMidiOverflowChannels), "header: " + std::to_string(track_count) + " tracks"};
   }
 
   std::vector<std::vector<TrackEvent>> tracks(track_count);
@@ -406,27 +403,25 @@ std::string parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     if (image.at(chunk) != 'M' || image.at(chunk + 1) != 'T' || image.at(chunk + 2) != 'r' ||
         image.at(chunk + 3) != 'k') {
-      song.refusal_where = "track " + std::to_string(t + 1) + ": no \"MTrk\" at byte " + std::to_string(chunk);
-      return std::string(msg::kMidiChunkError);
+      return Failure{std::string(msg::kMidiChunkError),
+                     "track " + std::to_string(t + 1) + ": no \"MTrk\" at byte " + std::to_string(chunk)};
     }
     const std::uint32_t length = image.be32(chunk + 4);
     // Counted first, so that the track's events take exactly their room rather than up to twice it.
     std::size_t event_count = 0;
-    if (std::string message = read_track(
-            image, t, chunk + 8, length, options.error_skip, [&](const TrackEvent&) { ++event_count; },
-            song.refusal_where);
-        !message.empty())
-      return message;
+    if (const Completion counted = read_track(image, t, chunk + 8, length, options.error_skip,
+                                              [&](const TrackEvent&) { ++event_count; });
+        !counted.ok())
+      return counted.failure();
     tracks[t].reserve(event_count);
-    (void)read_track(
-        image, t, chunk + 8, length, options.error_skip, [&](const TrackEvent& e) { tracks[t].push_back(e); },
-        song.refusal_where);
+    (void)read_track(image, t, chunk + 8, length, options.error_skip,
+                     [&](const TrackEvent& e) { tracks[t].push_back(e); });
     chunk += 8 + std::uint64_t{length};
   }
   if (chunk != file_size && !options.error_skip) {
-    song.refusal_where = "the track chunks end at byte " + std::to_string(chunk) + ", the file holds " +
-                         std::to_string(file_size) + " bytes";
-    return std::string(msg::kMidiDataLengthError);
+    return Failure{std::string(msg::kMidiDataLengthError), "the track chunks end at byte " + std::to_string(chunk) +
+                                                               ", the file holds " + std::to_string(file_size) +
+                                                               " bytes"};
   }
 
   // Each timeline holds at most its channel's messages: room for them all is taken at once.
@@ -439,7 +434,7 @@ std::string parse_midi(const std::vector<std::uint8_t>& bytes, std::size_t file_
     song.ticks[c].reserve(channel_events[c]);
   }
   Merger(options, settings, song).run(tracks, division);
-  return {};
+  return song;
 }
 
 }  // namespace zn::prepare

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "prepare/prepare_options.h"
 #include "prepare/settings.h"
 #include "prepare/song_facts.h"
@@ -40,8 +41,6 @@ struct MidiSong {
   double final_bpm = 120.0;
   // The note-ons of the file and those the play time cut off.
   SongFacts facts;
-  // Where the data is wrong, when the reader refused the file ("track 2, tick 480: ...").
-  std::string refusal_where;
 
   // The header's song tempo: the most frequent histogram index (lowest on ties), or the final
   // tempo x 4096 rounded when the histogram is empty.
@@ -60,13 +59,20 @@ SongTimeAdvance advance_song_time(double time, double step, std::uint64_t ticks)
 // The bytes after a file's end read as k mod 256 for the k-th byte past it.
 inline constexpr std::size_t kImageTail = 65536;
 
-// Reads the MIDI file whole. `image` receives the file's bytes followed by 65,536 bytes k mod 256.
-// Returns an empty text or a file message.
-std::string read_midi_file(const std::string& path, std::vector<std::uint8_t>& image, std::size_t& file_size);
+// A MIDI file as the reader takes it.
+struct MidiImage {
+  std::vector<std::uint8_t> bytes;  // the file's bytes followed by 65,536 bytes k mod 256
+  std::size_t file_size = 0;
+};
 
-// Checks the header and tracks and merges them. Returns an empty text or the first MIDI message.
-// Reading that runs past the file's end reads the tail, also where `image` holds less of it.
-std::string parse_midi(const std::vector<std::uint8_t>& image, std::size_t file_size,
-                       const PrepareOptions& options, const Settings& settings, MidiSong& song);
+// Reads the MIDI file whole. A failure is a file message.
+Result<MidiImage> read_midi_file(const std::string& path);
+
+// Checks the header and tracks and merges them. A failure is the first MIDI message, with where the
+// data is wrong ("track 2, tick 480: ..."); the reader refuses before it merges, so a refused file
+// has no facts yet. Reading that runs past the file's end reads the tail, also where `image` holds
+// less of it.
+Result<MidiSong> parse_midi(const std::vector<std::uint8_t>& image, std::size_t file_size,
+                            const PrepareOptions& options, const Settings& settings);
 
 }  // namespace zn::prepare

@@ -299,7 +299,7 @@ TEST_F(DialogPreparation, ControlsFillTheOptionsRecord) {
   dialog.set_batch_runner([&](const std::vector<std::string>& files, const prepare::PrepareOptions& options) {
     lists.push_back(files);
     seen.push_back(options);
-    return std::string("done");
+    return prepare::BatchResult{Failure{"done"}, "/x/a.mid"};
   });
   drop(dialog.file_list_box(), "/x/a.mid\n/x/b.mid\n");
   edit(pid::kMelodyVolume)->value("  120x");
@@ -353,7 +353,7 @@ TEST_F(DialogPreparation, DropDuringABatchIsIgnored) {
     busy_in_batch = dialog.busy();
     drop(dialog.file_list_box(), "/late/drop.mid\n");
     seen_in_batch = dialog.files();
-    return std::string(msg::kEnded);
+    return prepare::BatchResult{};
   });
   drop(dialog.file_list_box(), "/first/a.mid\n");
   click(dialog.control(pid::kConvert));

@@ -57,7 +57,8 @@ convert::TickTables midi_song_ticks(std::span<const std::uint8_t> midi, std::str
   const TempDir dir;
   const std::string path = dir.write("song.mid", midi);
   if (!settings.empty()) dir.write("song.txt", settings);
-  if (const auto message = prepare::run_batch({path}, options); message != msg::kEnded) throw std::runtime_error(message);
+  if (const prepare::BatchResult batch = prepare::run_batch({path}, options); !batch.converted())
+    throw std::runtime_error(batch.closing_message());
   const std::vector<std::uint8_t> ddd = value_or_throw(read_whole_file((dir.path() / "song.ddd").string()));
   return value_or_throw(c::load_ddd(ddd, c::prepare_tone_tables(false), true));
 }
