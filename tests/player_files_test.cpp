@@ -178,14 +178,14 @@ TEST_F(ConvertDriver, StagesSpeakInOrder) {
     o.play_time = c.play_time;
     o.release_time = c.release_time;
     const ConvertResult r = run_convert(o);
-    EXPECT_EQ(r.message, c.message) << c.ddd;
-    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.closing_message(), c.message) << c.ddd;
+    EXPECT_FALSE(r.success());
     EXPECT_FALSE(exists("MIDI_ZN3.ZNP")) << c.ddd;
     EXPECT_FALSE(exists("SONG.ZN")) << c.ddd;
   }
   ConvertOptions skip = options("unbalanced.ddd");
   skip.error_skip = true;
-  EXPECT_TRUE(run_convert(skip).success);
+  EXPECT_TRUE(run_convert(skip).success());
 }
 
 TEST_F(ConvertDriver, SongLengthInWholeSeconds) {
@@ -195,8 +195,8 @@ TEST_F(ConvertDriver, SongLengthInWholeSeconds) {
     ConvertOptions o = options("empty.ddd");
     o.release_time = release;
     const ConvertResult r = run_convert(o);
-    EXPECT_TRUE(r.success) << release;
-    EXPECT_EQ(r.message, seconds + std::string(msg::kSecondsSuffix)) << release;
+    EXPECT_TRUE(r.success()) << release;
+    EXPECT_EQ(r.closing_message(), seconds + std::string(msg::kSecondsSuffix)) << release;
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(ConvertDriver, FailedWriteLeavesTheOldSet) {
     return files;
   };
   auto folder_entries = [&] { return std::distance(std::filesystem::directory_iterator(dir_.path()), {}); };
-  ASSERT_TRUE(run_convert(options("empty.ddd")).success);
+  ASSERT_TRUE(run_convert(options("empty.ddd")).success());
   const auto old_set = contents();
   const auto entries = folder_entries();
 
@@ -225,15 +225,15 @@ TEST_F(ConvertDriver, FailedWriteLeavesTheOldSet) {
     std::filesystem::rename(blocked_path, dir_.path() / "aside");
     std::filesystem::create_directory(blocked_path);
     const ConvertResult r = run_convert(other);
-    EXPECT_EQ(r.message, msg::kCreateError) << blocked;
-    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.closing_message(), msg::kCreateError) << blocked;
+    EXPECT_FALSE(r.success());
     std::filesystem::remove(blocked_path);
     std::filesystem::rename(dir_.path() / "aside", blocked_path);
     EXPECT_EQ(contents(), old_set) << blocked;
     EXPECT_EQ(folder_entries(), entries) << blocked;
   }
   // Without the folder the new set replaces the old one whole.
-  ASSERT_TRUE(run_convert(other).success);
+  ASSERT_TRUE(run_convert(other).success());
   const auto new_set = contents();
   for (std::size_t i = 1; i < new_set.size(); ++i) EXPECT_NE(new_set[i], old_set[i]) << kSet[i];
   EXPECT_EQ(folder_entries(), entries);

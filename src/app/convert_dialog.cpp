@@ -143,10 +143,10 @@ void ConvertDialog::convert() {
     Fl::flush();
     const convert::ConvertResult result = runner_(options.value());
     window_->cursor(FL_CURSOR_DEFAULT);
-    message = result.message.empty() ? std::string(msg::kEnded) : result.message;
+    message = result.closing_message();
     for (const std::string& warning : result.warnings) message += "\n" + warning;
-    if (result.success) {
-      made_song_ = result.sequence_path;
+    if (result.success()) {
+      made_song_ = result.written.value().sequence_path;
       enable_preview(true);
     }
   }

@@ -92,6 +92,6 @@ int main(int argc, char** argv) {
 
   const auto result = zn::convert::run_convert(options);
   for (const auto& warning : result.warnings) std::cerr << warning << '\n';
-  std::cout << result.message << '\n';
-  return result.success ? 0 : 1;
+  std::cout << result.closing_message() << '\n';
+  return result.success() ? 0 : 1;
 }

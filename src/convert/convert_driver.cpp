@@ -95,13 +95,14 @@ Result<ConvertedSong> convert_ddd(std::span<const std::uint8_t> ddd, const Conve
 namespace {
 
 // Reads the DDD file, converts it and writes the four files as one set.
-std::string convert_stages(const ConvertOptions& options, ConvertResult& result) {
+ConvertResult convert_stages(const ConvertOptions& options) {
+  auto stopped = [](const Failure& failure) { return ConvertResult{failure, {}}; };
   // The built-in tables are checked before the DDD file is read.
-  if (const Completion tables = verify_builtin_tables(); !tables.ok()) return tables.message();
+  if (const Completion tables = verify_builtin_tables(); !tables.ok()) return stopped(tables.failure());
   Result<std::vector<std::uint8_t>> ddd = read_whole_file(options.ddd_path);
-  if (!ddd.ok()) return ddd.message();
+  if (!ddd.ok()) return stopped(ddd.failure());
   const Result<ConvertedSong> converted = convert_ddd(ddd.value(), options, nullptr);
-  if (!converted.ok()) return converted.message();
+  if (!converted.ok()) return stopped(converted.failure());
   const ConvertedSong& song = converted.value();
   ddd.value() = {};
 
@@ -116,7 +117,9 @@ std::string convert_stages(const ConvertOptions& options, ConvertResult& result)
       {(folder / (options.music_name + "_mgsdrv.txt")).string(), text_bytes(song.first_mml)},
       {(folder / (options.music_name + "_mgsdrv2.txt")).string(), text_bytes(song.second_mml)},
   };
-  if (const Completion written = write_file_set(outputs); !written.ok()) return written.message();
+  if (const Completion written = write_file_set(outputs); !written.ok()) return stopped(written.failure());
+  ConvertResult result{WrittenSong{song.end_frame / kTicksPerSecond, (folder / (options.music_name + ".ZN")).string()},
+                       {}};
   for (const auto& problem : song.first_mml_problems)
     result.warnings.push_back(options.music_name + "_mgsdrv.txt: " + problem);
   for (const auto& problem : song.second_mml_problems)
@@ -126,30 +129,23 @@ std::string convert_stages(const ConvertOptions& options, ConvertResult& result)
     if (const Completion written = render::write_song_wav(song.sequence_file, song.pcm_file,
                                                             (folder / (options.music_name + ".wav")).string());
         !written.ok()) {
-      return written.message();
+      result.written = written.failure();
     }
   }
-
-  result.success = true;
-  result.sequence_path = (folder / (options.music_name + ".ZN")).string();
-  return std::to_string(song.end_frame / kTicksPerSecond) + std::string(msg::kSecondsSuffix);
+  return result;
 }
 
 }  // namespace
 
+std::string ConvertResult::closing_message() const {
+  return success() ? std::to_string(written.value().seconds) + std::string(msg::kSecondsSuffix) : written.message();
+}
+
 ConvertResult run_convert(const ConvertOptions& typed) {
-  ConvertResult result;
   const Result<ConvertOptions> checked = validate_options(typed);
-  if (!checked.ok()) {
-    result.message = checked.message();
-    result.validation_failed = true;
-    return result;
-  }
-  const ConvertOptions& options = checked.value();
-  result.message = run_guarding_memory([&] { return convert_stages(options, result); },
-                                       std::string(msg::kMemoryError));
-  if (result.message.empty()) result.message = std::string(msg::kEnded);
-  return result;
+  if (!checked.ok()) return ConvertResult{checked.failure(), {}};
+  return run_guarding_memory([&] { return convert_stages(checked.value()); },
+                             ConvertResult{Failure{std::string(msg::kMemoryError)}, {}});
 }
 
 }  // namespace zn::convert

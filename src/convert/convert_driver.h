@@ -14,12 +14,23 @@ namespace zn::convert {
 
 struct DrumSet;
 
+// What a Convert wrote.
+struct WrittenSong {
+  std::int32_t seconds = 0;   // the song's length with its release, in whole seconds
+  std::string sequence_path;  // the ".ZN" file written (what a preview plays)
+};
+
+// How one Convert ended.
 struct ConvertResult {
-  std::string message;                // the closing message ("N秒 (second)" on success)
-  bool success = false;
-  bool validation_failed = false;     // a message of the input checks (nothing was started)
-  std::vector<std::string> warnings;  // e.g. an MML text that cannot fit the MGSDRV driver
-  std::string sequence_path;          // the ".ZN" file written, on success (what a preview plays)
+  // The song written, or the message of the first failure.
+  Result<WrittenSong> written;
+  // Why an MML text written cannot fit the MGSDRV driver (usually nothing); kept beside a failure
+  // that came after the texts were written.
+  std::vector<std::string> warnings;
+
+  bool success() const { return written.ok(); }
+  // What the user reads at the end: the song's length ("185秒 (second)") or the failure's message.
+  std::string closing_message() const;
 };
 
 // What one Convert makes, before anything is written.

@@ -532,11 +532,7 @@ TEST_F(DialogConverter, ControlsFillTheOptionsRecord) {
   std::vector<convert::ConvertOptions> seen;
   dialog.set_convert_runner([&](convert::ConvertOptions options) {
     seen.push_back(options);
-    convert::ConvertResult result;
-    result.message = "12秒 (second)";
-    result.success = true;
-    result.warnings = {"a warning"};
-    return result;
+    return convert::ConvertResult{convert::WrittenSong{12, "./SONG.ZN"}, {"a warning"}};
   });
   edit(cid::kDddFile)->value("/d/song.ddd");
   edit(cid::kTitleName)->value("曲 A~");
@@ -574,7 +570,7 @@ TEST_F(DialogConverter, TextsThatShiftJisCannotHoldStopBeforeConverting) {
   bool ran = false;
   dialog.set_convert_runner([&](convert::ConvertOptions) {
     ran = true;
-    return convert::ConvertResult{};
+    return convert::ConvertResult{convert::WrittenSong{}, {}};
   });
   struct Case {
     const char* title;
@@ -658,10 +654,7 @@ TEST_F(DialogConverter, PlayAndStopTheSongJustMade) {
   int stops = 0;
   dialog.set_song_player([&](const std::string& path) { played.push_back(path); return std::string(); },
                          [&] { ++stops; });
-  convert::ConvertResult made;
-  made.success = true;
-  made.message = "2秒 (second)";
-  made.sequence_path = "./SONG.ZN";
+  const convert::ConvertResult made{convert::WrittenSong{2, "./SONG.ZN"}, {}};
   dialog.set_convert_runner([&](convert::ConvertOptions) { return made; });
   edit(cid::kFileName)->value("song");
   click(dialog.control(cid::kConvert));
@@ -674,9 +667,7 @@ TEST_F(DialogConverter, PlayAndStopTheSongJustMade) {
   EXPECT_EQ(stops, stops_before + 1);
 
   dialog.set_convert_runner([](convert::ConvertOptions) {
-    convert::ConvertResult failed;
-    failed.message = std::string(msg::kFileNotFound);
-    return failed;
+    return convert::ConvertResult{Failure{std::string(msg::kFileNotFound)}, {}};
   });
   click(dialog.control(cid::kConvert));
   EXPECT_FALSE(dialog.control(cid::kPlay)->active());
