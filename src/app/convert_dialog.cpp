@@ -40,7 +40,7 @@ ConvertDialog::ConvertDialog()
       sound_(std::make_unique<render::SoundOutput>()) {
   player_ = [this](const std::string& sequence_path) {
     const Result<render::LoadedSong> song = render::load_song(sequence_path, "");
-    if (!song.ok()) return song.message();
+    if (!song.ok()) return Completion(song.failure());
     return sound_->play(render::render_song_pcm16(song.value().sequence, song.value().pcm, render::Parts{}));
   };
   stopper_ = [this] { sound_->stop(); };
@@ -166,9 +166,9 @@ void ConvertDialog::enable_preview(bool enabled) {
 void ConvertDialog::play() {
   window_->cursor(FL_CURSOR_WAIT);
   Fl::flush();
-  const std::string message = player_(made_song_);
+  const Completion played = player_(made_song_);
   window_->cursor(FL_CURSOR_DEFAULT);
-  if (!message.empty()) message_box_(kConvertCaption, message);
+  if (!played.ok()) message_box_(kConvertCaption, played.message());
 }
 
 void ConvertDialog::stop() { stopper_(); }

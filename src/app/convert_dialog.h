@@ -54,9 +54,9 @@ inline constexpr const char* kDddFilterPattern = "*.ddd";
 // Asks the user for a DDD file; nothing when the chooser was cancelled.
 using FileChooser = std::function<std::optional<std::string>()>;
 using ConvertRunner = std::function<convert::ConvertResult(convert::ConvertOptions)>;
-// Starts playing the song of a sequence file (and the PCM file it names); returns an empty text or
-// why it cannot be heard. The stopper stops it.
-using SongPlayer = std::function<std::string(const std::string& sequence_path)>;
+// Starts playing the song of a sequence file (and the PCM file it names); a failure is why it cannot
+// be heard. The stopper stops it.
+using SongPlayer = std::function<Completion(const std::string& sequence_path)>;
 using SongStopper = std::function<void()>;
 
 // The desktop's own "open file" chooser, filtered to DDD files.

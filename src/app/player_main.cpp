@@ -32,11 +32,11 @@ std::string minutes_seconds(double seconds) {
   return text;
 }
 
-// Plays the song to the end, with a progress line when standard error is a terminal. Returns an
-// empty text or why nothing can be heard.
-std::string play(std::vector<std::int16_t> samples, const std::string& name) {
+// Plays the song to the end, with a progress line when standard error is a terminal. A failure is
+// why nothing can be heard.
+zn::Completion play(std::vector<std::int16_t> samples, const std::string& name) {
   zn::render::SoundOutput output;
-  if (std::string message = output.play(std::move(samples)); !message.empty()) return message;
+  if (zn::Completion started = output.play(std::move(samples)); !started.ok()) return started;
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const std::string length = minutes_seconds(output.length_seconds());
   while (output.playing()) {
@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
                 static_cast<double>(song.sequence.frame_count()) / zn::render::kFrameRate);
   }
   if (play_song) {
-    if (const std::string message = play(zn::render::render_song_pcm16(song.sequence, song.pcm, parts.value()), sequence_path);
-        !message.empty()) {
-      std::cerr << message << '\n';
+    if (const zn::Completion played =
+            play(zn::render::render_song_pcm16(song.sequence, song.pcm, parts.value()), sequence_path);
+        !played.ok()) {
+      std::cerr << played.message() << '\n';
       return kFileError;
     }
   }

@@ -25,15 +25,15 @@ void release_sound_system() {
 
 SoundOutput::~SoundOutput() { stop(); }
 
-std::string SoundOutput::play(std::vector<std::int16_t> samples) {
+Completion SoundOutput::play(std::vector<std::int16_t> samples) {
   stop();
   samples_ = std::move(samples);
   next_ = 0;
   // The sound system is started for each song, so it picks up a device plugged in meanwhile.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::string message = std::string(msg::kNoSoundDevice) + " (" + SDL_GetError() + ")";
+    Failure no_device{std::string(msg::kNoSoundDevice) + " (" + SDL_GetError() + ")"};
     release_sound_system();
-    return message;
+    return no_device;
   }
   SDL_AudioSpec wanted{};
   wanted.freq = kOutputRate;
@@ -45,9 +45,9 @@ std::string SoundOutput::play(std::vector<std::int16_t> samples) {
   // The sound system converts to whatever the device takes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
-    std::string message = std::string(msg::kNoSoundDevice) + " (" + SDL_GetError() + ")";
+    Failure no_device{std::string(msg::kNoSoundDevice) + " (" + SDL_GetError() + ")"};
     release_sound_system();
-    return message;
+    return no_device;
   }
   SDL_PauseAudioDevice(device_, 0);
   return {};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace zn::render {
 
 class SoundOutput {
@@ -16,9 +18,9 @@ class SoundOutput {
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
-  // Starts playing mono 44,100 Hz samples from their start, after stopping whatever played. Returns
-  // an empty text, or the no-sound-device message with the sound system's reason.
-  [[nodiscard]] std::string play(std::vector<std::int16_t> samples);
+  // Starts playing mono 44,100 Hz samples from their start, after stopping whatever played. A failure
+  // is the no-sound-device message with the sound system's reason.
+  Completion play(std::vector<std::int16_t> samples);
   // Stops at once and lets the device go.
   void stop();
   // True until every sample has gone to the device (and false after stop()).

@@ -652,7 +652,7 @@ TEST_F(DialogConverter, ConvertWritesThePlayerFilesAndTexts) {
 TEST_F(DialogConverter, PlayAndStopTheSongJustMade) {
   std::vector<std::string> played;
   int stops = 0;
-  dialog.set_song_player([&](const std::string& path) { played.push_back(path); return std::string(); },
+  dialog.set_song_player([&](const std::string& path) { played.push_back(path); return Completion(); },
                          [&] { ++stops; });
   const convert::ConvertResult made{convert::WrittenSong{2, "./SONG.ZN"}, {}};
   dialog.set_convert_runner([&](convert::ConvertOptions) { return made; });
