@@ -110,13 +110,13 @@ Fl_Double_Window& ConvertDialog::window() { return *window_; }
 
 Result<convert::ConvertOptions> ConvertDialog::read_options() const {
   auto text = [this](int control_id) { return std::string(edit(control_id)->value()); };
-  convert::ConvertOptions options;
-  options.ddd_path = text(id::kDddFile);
-  options.music_name = text(id::kFileName);
-  options.pcm_set_name = text(id::kPcmDrums);
-  if (std::string message = convert::set_utf8_title(options, text(id::kTitleName)); !message.empty()) {
-    return Failure{std::move(message)};
-  }
+  convert::ConvertOptions typed;
+  typed.ddd_path = text(id::kDddFile);
+  typed.music_name = text(id::kFileName);
+  typed.pcm_set_name = text(id::kPcmDrums);
+  Result<convert::ConvertOptions> titled = convert::with_utf8_title(std::move(typed), text(id::kTitleName));
+  if (!titled.ok()) return titled.failure();
+  convert::ConvertOptions options = std::move(titled).value();
   option_controls_.read(options);
   options.drums_dir = convert::default_drums_dir();
   return options;

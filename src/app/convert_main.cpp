@@ -84,10 +84,12 @@ int main(int argc, char** argv) {
   }
 
   options.music_name = app.count("--name") > 0 ? name : zn::convert::music_name_from_path(options.ddd_path);
-  if (const std::string message = zn::convert::set_utf8_title(options, title); !message.empty()) {
-    std::cerr << "--title, --name, --pcm-set: " << message << '\n';
+  zn::Result<zn::convert::ConvertOptions> titled = zn::convert::with_utf8_title(options, title);
+  if (!titled.ok()) {
+    std::cerr << "--title, --name, --pcm-set: " << titled.message() << '\n';
     return kUsageError;
   }
+  options = std::move(titled).value();
   options.drums_dir = app.count("--drums") > 0 ? drums : zn::convert::default_drums_dir();
 
   const auto result = zn::convert::run_convert(options);

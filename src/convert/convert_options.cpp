@@ -144,14 +144,14 @@ std::string music_name_from_path(std::string_view path) {
   return upper;
 }
 
-std::string set_utf8_title(ConvertOptions& options, std::string_view title_utf8) {
+Result<ConvertOptions> with_utf8_title(ConvertOptions options, std::string_view title_utf8) {
   const std::optional<std::string> title = utf8_to_sjis(title_utf8);
-  if (!title) return std::string(msg::kTitleNotShiftJis);
+  if (!title) return Failure{std::string(msg::kTitleNotShiftJis)};
   if (!utf8_to_sjis(options.music_name) || !utf8_to_sjis(options.pcm_set_name)) {
-    return std::string(msg::kNameNotShiftJis);
+    return Failure{std::string(msg::kNameNotShiftJis)};
   }
   options.title = *title;
-  return {};
+  return options;
 }
 
 std::string default_drums_dir() {

@@ -41,10 +41,10 @@ std::string make_title_text(std::string_view title_sjis);
 // ("/music/song.ddd" -> "SONG").
 std::string music_name_from_path(std::string_view path);
 
-// The front ends take their texts in UTF-8. Stores the title in Shift-JIS (the player header and the
-// MML texts hold it so) and checks that both names can be stored there too (the sequence file names
-// its PCM file). Returns an empty text or the message of the text that Shift-JIS cannot hold.
-std::string set_utf8_title(ConvertOptions& options, std::string_view title_utf8);
+// The front ends take their texts in UTF-8. The options with the title in Shift-JIS (the player
+// header and the MML texts hold it so), once both names are found to be storable there too (the
+// sequence file names its PCM file). A failure is the message of the text Shift-JIS cannot hold.
+Result<ConvertOptions> with_utf8_title(ConvertOptions options, std::string_view title_utf8);
 
 // The drum folder a front end uses: "drums" in the current folder when it exists, else empty (the
 // built-in kit).
