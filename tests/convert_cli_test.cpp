@@ -18,6 +18,7 @@
 #include "render/wav_file.h"
 #include "support/ddd_fixture.h"
 #include "support/midi_fixture.h"
+#include "support/option_cases.h"
 #include "support/results.h"
 #include "support/shell_command.h"
 
@@ -67,13 +68,6 @@ TEST_F(ConvertCli, EveryCheckMessage) {
       {{"--pcm-set", "NINECHARS"}, zn::msg::kPcmNameTooLong},
       {{"--name", "../B"}, zn::msg::kNameHoldsFolder},
       {{"--pcm-set", "..\\K"}, zn::msg::kNameHoldsFolder},
-      {{"--master-volume", "1001"}, zn::msg::kMasterVolumeRange},
-      {{"--master-volume", "01001"}, zn::msg::kMasterVolumeRange},  // decimal, as an edit reads it
-      {{"--volume-coefficient", "256"}, zn::msg::kVolumeCoefficientRange},
-      {{"--play-time", "0"}, zn::msg::kPlayTimeZero},
-      {{"--play-time", "3600"}, zn::msg::kPlayTime60},
-      {{"--release-time", "0"}, zn::msg::kReleaseTimeZero},
-      {{"--release-time", "600"}, zn::msg::kReleaseTime10},
       {{"--drums", "no-such-folder"}, "Bass : ファイルが見つかりません : file not found"},
   };
   for (const auto& c : cases) {
@@ -88,6 +82,20 @@ TEST_F(ConvertCli, EveryCheckMessage) {
   // The File Name defaults to the DDD file's name: "longname1" is too long.
   const Outcome long_name = run(dir_.path(), {"longname1.ddd"});
   EXPECT_EQ(long_name.out, zn::msg::kMusicNameTooLong);
+}
+
+// Each typed value of the shared cases, after its option: its message, or the song converted.
+TEST_F(ConvertCli, NumberOptionCases) {
+  for (const zn::test::OptionCase& c : zn::test::convert_option_cases()) {
+    const Outcome r = convert_song({std::string(c.flag), std::string(c.typed)});
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << c.flag << ' ' << c.typed << ": " << r.out;
+      EXPECT_TRUE(r.out.ends_with(zn::msg::kSecondsSuffix)) << c.flag << ' ' << c.typed << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.flag << ' ' << c.typed;
+      EXPECT_EQ(r.out, c.message) << c.flag << ' ' << c.typed;
+    }
+  }
 }
 
 // Opening a FIFO for reading waits for a writer: the converter must refuse it, not wait.

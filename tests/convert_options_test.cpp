@@ -76,11 +76,8 @@ TEST(ValidateOptions, MessagesInOrder) {
       {"SONG", "..\\K", 2000, 0, zn::msg::kNameHoldsFolder},
       {"SONG", "/", 375, 0, zn::msg::kNameHoldsFolder},
       {"ソ.x", "表.", 375, 0, ""},  // Shift-JIS puts 0x5C in both; their UTF-8 has none
-      {"SONG", "", 1000, 255, ""},
-      {"SONG", "", 1001, 255, zn::msg::kMasterVolumeRange},
+      // The numbers after the names, Master Volume first (each alone: the shared option cases).
       {"SONG", "", 1001, 256, zn::msg::kMasterVolumeRange},
-      {"SONG", "", 1000, 256, zn::msg::kVolumeCoefficientRange},
-      {"SONG", "", -5000, -300, ""},                            // only the upper limits are checked
   };
   for (const auto& c : cases) {
     ConvertOptions options;

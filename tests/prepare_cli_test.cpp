@@ -16,6 +16,7 @@
 #include "prepare/settings.h"
 #include "support/results.h"
 #include "support/midi_fixture.h"
+#include "support/option_cases.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST(PrepareBatch, FileNamesAndFiles) {
   }
 }
 
+// The single values of each option: the shared cases, run through the command line below.
 TEST(PrepareBatch, OptionChecksInOrderBeforeTheFileIsRead) {
   const std::string missing = "/nonexistent-folder/song.mid";
   struct Case {
@@ -73,26 +75,14 @@ TEST(PrepareBatch, OptionChecksInOrderBeforeTheFileIsRead) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"melody 301", [](PrepareOptions& o) { o.melody_volume = 301; }, zn::msg::kMelodyVolumeOverflow},
       {"melody -1 before FM 301",
        [](PrepareOptions& o) { o.melody_volume = -1; o.fm_volume = 301; }, zn::msg::kMelodyVolumeOverflow},
-      {"PCM drum 301", [](PrepareOptions& o) { o.pcm_drum_volume = 301; }, zn::msg::kPcmDrumVolumeOverflow},
-      {"FM 301", [](PrepareOptions& o) { o.fm_volume = 301; }, zn::msg::kFmVolumeOverflow},
-      {"FM drum 301", [](PrepareOptions& o) { o.fm_drum_volume = 301; }, zn::msg::kFmDrumVolumeOverflow},
-      {"PSG -1", [](PrepareOptions& o) { o.psg_volume = -1; }, zn::msg::kPsgVolumeOverflow},
-      {"PCM drums 9 without FM drums",
-       [](PrepareOptions& o) { o.fm_drum = false; o.pcm_drums = 9; }, zn::msg::kDrumChannelsOverflow},
-      {"SCC Priority 100", [](PrepareOptions& o) { o.scc_priority = 100; }, zn::msg::kPcmPriorityOverflow},
-      {"play time 3600", [](PrepareOptions& o) { o.play_time = 3600; }, zn::msg::kPlayTime60},
       // Accepted: the file is then looked for.
       {"volumes 0 and 300",
        [](PrepareOptions& o) { o.melody_volume = 0; o.pcm_drum_volume = o.fm_volume = o.fm_drum_volume = o.psg_volume = 300; },
        zn::msg::kFileNotFound},
-      {"PCM drums 9 forced to 0 by FM drums", [](PrepareOptions& o) { o.pcm_drums = 9; }, zn::msg::kFileNotFound},
       {"PCM drums 8, SCC Priority 99",
        [](PrepareOptions& o) { o.fm_drum = false; o.pcm_drums = 8; o.scc_priority = 99; }, zn::msg::kFileNotFound},
-      {"play time 3599", [](PrepareOptions& o) { o.play_time = 3599; }, zn::msg::kFileNotFound},
-      {"negative play time", [](PrepareOptions& o) { o.play_time = -5; }, zn::msg::kFileNotFound},
   };
   for (const auto& c : cases) {
     PrepareOptions options;
@@ -283,16 +273,10 @@ TEST(PrepareCommandLine, ExitStatusAndMessages) {
   const Case cases[] = {
       // Options but no file (started with no argument at all, the program is the dialog).
       {"--error-skip", 1, std::string(zn::msg::kSpecifyFiles) + "\n"},
-      {"--melody-volume 301 '" + song + "'", 1, std::string(zn::msg::kMelodyVolumeOverflow) + "\n"},
-      {"--no-fm-drum --pcm-drums 9 '" + song + "'", 1, std::string(zn::msg::kDrumChannelsOverflow) + "\n"},
       {"--pcm-drums 9 --play-time -1 --channels 1-9,11-16 --error-skip --fm-priority --vol-priority "
        "--psg-priority --psg-use --concert-sd --no-synth-bass --no-fm-strict --scc-priority 0 '" + song + "'",
        0, std::string(zn::msg::kEnded) + "\n"},
       {"--channels '' '" + song + "'", 0, std::string(zn::msg::kEnded) + "\n"},
-      // Values are decimal as in the dialog's edits: leading zeros are no octal, overlong values saturate.
-      {"--no-fm-drum --pcm-drums 010 '" + song + "'", 1, std::string(zn::msg::kDrumChannelsOverflow) + "\n"},
-      {"--play-time 03599 '" + song + "'", 0, std::string(zn::msg::kEnded) + "\n"},
-      {"--melody-volume 99999999999 '" + song + "'", 1, std::string(zn::msg::kMelodyVolumeOverflow) + "\n"},
       {"--unknown '" + song + "'", 2, ""},
       {"--fm-volume 8x '" + song + "'", 2, ""},
       {"--play-time '' '" + song + "'", 2, ""},
@@ -304,6 +288,18 @@ TEST(PrepareCommandLine, ExitStatusAndMessages) {
   for (const auto& c : cases) {
     EXPECT_EQ(run_program(c.arguments, out), c.status) << c.arguments;
     EXPECT_EQ(out, c.out) << c.arguments;
+  }
+}
+
+// Each typed value of the shared cases, after its option: its message, or past the checks to the
+// file, which is looked for only then. Values are decimal as in the dialog's edits.
+TEST(PrepareCommandLine, NumberOptionCases) {
+  for (const zn::test::OptionCase& c : zn::test::prepare_option_cases()) {
+    const std::string arguments = std::string(c.with) + " " + std::string(c.flag) + " " + std::string(c.typed) +
+                                  " /nonexistent-folder/song.mid";
+    std::string out;
+    EXPECT_EQ(run_program(arguments, out), 1) << arguments;
+    EXPECT_EQ(out, std::string(c.message.empty() ? zn::msg::kFileNotFound : c.message) + "\n") << arguments;
   }
 }
 

@@ -10,11 +10,12 @@
 
 namespace zn::app {
 
-// Number options, read as the dialog reads its edits; the help shows the default.
+// Number options, read as the dialog reads its edits; the help shows the accepted values and the
+// default. The range is checked where the program checks it, not while the command line is read.
 template <class Options>
 void add_number_options(CLI::App& app, Options& options, std::span<const NumberOption<Options>> rows) {
   for (const auto& row : rows) {
-    app.add_option(std::string(row.flag), options.*(row.field), std::string(row.help))
+    app.add_option(std::string(row.flag), options.*(row.field), help_text(row))
         ->transform(decimal_integer())
         ->capture_default_str();
   }

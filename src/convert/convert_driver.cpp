@@ -22,8 +22,6 @@
 namespace zn::convert {
 namespace {
 
-constexpr std::int32_t kPlayTimeLimit = hw::kPlayTimeLimitSeconds;
-constexpr std::int32_t kReleaseTimeLimit = 600;  // ticks
 constexpr std::int32_t kTicksPerSecond = hw::kFramesPerSecond;
 
 }  // namespace
@@ -44,13 +42,10 @@ Result<ConvertedSong> convert_ddd(std::span<const std::uint8_t> ddd, const Conve
     drums = std::move(read).value();
   }
 
-  if (options.play_time == 0) return Failure{std::string(msg::kPlayTimeZero)};
-  if (options.play_time >= kPlayTimeLimit) return Failure{std::string(msg::kPlayTime60)};
+  if (const Completion times = check_song_times(options); !times.ok()) return times.failure();
   // Negative times pass the checks; the product is kept within 32 bits.
   const auto play_ticks = static_cast<std::int32_t>(
       std::max<std::int64_t>(std::int64_t{options.play_time} * kTicksPerSecond, std::numeric_limits<std::int32_t>::min()));
-  if (options.release_time == 0) return Failure{std::string(msg::kReleaseTimeZero)};
-  if (options.release_time >= kReleaseTimeLimit) return Failure{std::string(msg::kReleaseTime10)};
 
   const Result<EncodedStream> encoded = encode_stream(ticks, play_ticks);
   if (!encoded.ok()) return encoded.failure();

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 
+#include "common/hardware.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 
@@ -93,13 +95,25 @@ std::string make_title_text(std::string_view title_sjis) {
 
 namespace {
 
+// Only the upper limits of the levels are checked, and the times refuse 0 besides: negative values pass.
 const NumberOption<ConvertOptions> kNumbers[] = {
-    {"Master Volume", "--master-volume", &ConvertOptions::master_volume, "\"Master Volume\", at most 1000"},
+    {"Master Volume", "--master-volume", &ConvertOptions::master_volume, "\"Master Volume\", {range}",
+     {.highest = 1000, .message = msg::kMasterVolumeRange}},
     {"Volume Coefficient", "--volume-coefficient", &ConvertOptions::volume_coefficient,
-     "\"Volume Coefficient\", at most 255"},
-    {"Music Play Time", "--play-time", &ConvertOptions::play_time, "\"Music Play Time\" in seconds, 1 to 3599"},
-    {"Release Time", "--release-time", &ConvertOptions::release_time, "\"Release Time\" in 1/60 s, 1 to 599"},
+     "\"Volume Coefficient\", {range}", {.highest = 255, .message = msg::kVolumeCoefficientRange}},
+    {"Music Play Time", "--play-time", &ConvertOptions::play_time, "\"Music Play Time\" in seconds, {range}",
+     {.highest = hw::kPlayTimeLimitSeconds - 1, .message = msg::kPlayTime60, .zero_message = msg::kPlayTimeZero}},
+    {"Release Time", "--release-time", &ConvertOptions::release_time, "\"Release Time\" in 1/60 s, {range}",
+     {.highest = 10 * hw::kFramesPerSecond - 1, .message = msg::kReleaseTime10, .zero_message = msg::kReleaseTimeZero}},
 };
+
+// The first message of the fields' rows, in the order given.
+Completion check_fields(const ConvertOptions& options, std::initializer_list<std::int32_t ConvertOptions::*> fields) {
+  for (const auto field : fields)
+    if (const std::string_view message = range_message(row_of(convert_numbers(), field), options); !message.empty())
+      return Failure{std::string(message)};
+  return {};
+}
 
 const SwitchOption<ConvertOptions> kSwitches[] = {
     {"Error Skip", "--error-skip", &ConvertOptions::error_skip, "\"Error Skip\": convert despite unbalanced FM notes"},
@@ -125,9 +139,14 @@ Result<ConvertOptions> validate_options(ConvertOptions options) {
   if (options.pcm_set_name.empty()) options.pcm_set_name = options.music_name;
   upper_case_ascii(options.music_name);
   upper_case_ascii(options.pcm_set_name);
-  if (options.master_volume > 1000) return Failure{std::string(msg::kMasterVolumeRange)};
-  if (options.volume_coefficient > 255) return Failure{std::string(msg::kVolumeCoefficientRange)};
+  if (const Completion levels = check_fields(options, {&ConvertOptions::master_volume, &ConvertOptions::volume_coefficient});
+      !levels.ok())
+    return levels.failure();
   return options;
+}
+
+Completion check_song_times(const ConvertOptions& options) {
+  return check_fields(options, {&ConvertOptions::play_time, &ConvertOptions::release_time});
 }
 
 std::string music_name_from_path(std::string_view path) {

@@ -55,4 +55,8 @@ std::string default_drums_dir();
 // '\\' or ".." is refused: the names are bare file names. A failure is the first check's message.
 Result<ConvertOptions> validate_options(ConvertOptions options);
 
+// Checks Music Play Time, then Release Time. They are checked once the song has been read: a DDD or
+// drum file that cannot be read is reported before a time out of range.
+Completion check_song_times(const ConvertOptions& options);
+
 }  // namespace zn::convert

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "common/ddd_format.h"
-#include "common/hardware.h"
 
 #include "common/file_io.h"
 #include "common/memory_guard.h"
@@ -31,23 +30,6 @@ bool ends_in_mid(const std::string& path) {
   const std::string tail = path.substr(path.size() - 4);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return tail[0] == '.' && lower(tail[1]) == 'm' && lower(tail[2]) == 'i' && lower(tail[3]) == 'd';
-}
-
-// The option checks, in the order the dialog reports them.
-Completion check_options(const PrepareOptions& o) {
-  auto refuse = [](std::string_view message) { return Failure{std::string(message)}; };
-  auto volume_ok = [](std::int32_t v) { return v >= 0 && v <= 300; };
-  if (!volume_ok(o.melody_volume)) return refuse(msg::kMelodyVolumeOverflow);
-  if (!volume_ok(o.pcm_drum_volume)) return refuse(msg::kPcmDrumVolumeOverflow);
-  if (!volume_ok(o.fm_volume)) return refuse(msg::kFmVolumeOverflow);
-  if (!volume_ok(o.fm_drum_volume)) return refuse(msg::kFmDrumVolumeOverflow);
-  if (!volume_ok(o.psg_volume)) return refuse(msg::kPsgVolumeOverflow);
-  // Checked after "FM drum" has forced the count to 0.
-  if (o.pcm_drum_channels() < 0 || o.pcm_drum_channels() > 8) return refuse(msg::kDrumChannelsOverflow);
-  if (o.scc_priority < 0 || o.scc_priority > 99) return refuse(msg::kPcmPriorityOverflow);
-  // Only the upper bound: a negative play time cuts every channel off once its notes stop.
-  if (o.play_time >= hw::kPlayTimeLimitSeconds) return refuse(msg::kPlayTime60);
-  return {};
 }
 
 std::int64_t song_frames(const MidiSong& song) {
@@ -89,7 +71,7 @@ Result<Settings> convert_file(const std::string& dropped_path, const PrepareOpti
   // Trailing blanks are no part of a file name: the name is checked, read and derived without them.
   const std::string path = trim_trailing_blanks(dropped_path);
   if (!ends_in_mid(path)) return Failure{std::string(msg::kSpecifyMidi)};
-  if (const Completion checked = check_options(options); !checked.ok()) return checked.failure();
+  if (const Completion checked = check_numbers(options); !checked.ok()) return checked.failure();
   PreparedSong song = prepare_song(path, options, before, preset_text);
   Completion outcome = song.ddd.ok() ? Completion() : Completion(song.ddd.failure());
   if (outcome.ok()) outcome = write_whole_file(ddd_path(path), song.ddd.value().bytes);

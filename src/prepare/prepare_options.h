@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/option_table.h"
+#include "common/result.h"
 
 namespace zn::prepare {
 
@@ -44,5 +45,8 @@ struct PrepareOptions {
 // The dialog's numbers and check boxes (the channel boxes aside), in the command line's order.
 std::span<const NumberOption<PrepareOptions>> prepare_numbers();
 std::span<const SwitchOption<PrepareOptions>> prepare_switches();
+
+// Checks the numbers in the table's order: the first one outside its range gives its message.
+Completion check_numbers(const PrepareOptions& options);
 
 }  // namespace zn::prepare

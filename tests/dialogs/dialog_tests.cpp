@@ -16,6 +16,7 @@
 #include "app/convert_dialog.h"
 #include "app/prepare_dialog.h"
 #include "common/messages.h"
+#include "dialogs/dialog_events.h"
 #include "support/ddd_fixture.h"
 #include "support/midi_fixture.h"
 
@@ -25,42 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pid = prepare_control;
 namespace cid = convert_control;
-
-struct Shown {
-  std::string caption;
-  std::string text;
-};
-
-// Records the message boxes a dialog would have shown.
-struct MessageBoxes {
-  std::vector<Shown> shown;
-  MessageBox box() {
-    return [this](const std::string& caption, const std::string& text) { shown.push_back({caption, text}); };
-  }
-};
-
-void show(Fl_Double_Window& window) {
-  window.show();
-  while (!window.visible()) Fl::wait(0.05);
-  Fl::check();
-}
-
-void point_at(const Fl_Widget& widget) {
-  Fl::e_x = widget.x() + widget.w() / 2;
-  Fl::e_y = widget.y() + widget.h() / 2;
-  Fl::e_x_root = widget.window()->x() + Fl::e_x;
-  Fl::e_y_root = widget.window()->y() + Fl::e_y;
-}
-
-// A left click on the middle of `widget`, dispatched to its window as the display would.
-void click(Fl_Widget* widget) {
-  ASSERT_NE(widget, nullptr);
-  point_at(*widget);
-  Fl::e_state = FL_BUTTON1;
-  Fl::handle(FL_PUSH, widget->window());
-  Fl::e_state = 0;
-  Fl::handle(FL_RELEASE, widget->window());
-}
 
 // A file drop over `target`: the drag is entered and released, then the dropped text is pasted to
 // whichever widget took the drop, as the toolkit's drag-and-drop receiver does.
@@ -99,18 +64,6 @@ std::vector<std::uint8_t> small_song() {
       .note_on(480, 0, 64, 100).note_off(960, 0, 64);
   return midi.bytes();
 }
-
-// Runs a test inside a fresh folder: the converter writes its files into the current folder.
-class InTempFolder {
- public:
-  InTempFolder() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
-  ~InTempFolder() { fs::current_path(previous_); }
-  const test::TempDir& dir() const { return dir_; }
-
- private:
-  test::TempDir dir_;
-  fs::path previous_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Reading what a drop delivers.
