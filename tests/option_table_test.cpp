@@ -14,17 +14,20 @@ namespace {
 using convert::ConvertOptions;
 using prepare::PrepareOptions;
 
-TEST(OptionTable, AcceptedValuesInWords) {
-  struct Case { NumberRange range; std::string_view text; };
+TEST(OptionTable, AcceptedAndRefusedValuesInWords) {
+  struct Case { NumberRange range; std::string_view accepted, refused; };
   const Case cases[] = {
-      {{0, 300, "m"}, "0 to 300"},
-      {{.highest = 1000, .message = "m"}, "at most 1000"},
-      {{.lowest = 1, .message = "m"}, "at least 1"},
-      {{.highest = 3599, .message = "m", .zero_message = "z"}, "not 0, at most 3599"},
-      {{.message = "m", .zero_message = "z"}, "not 0"},
-      {{}, ""},
+      {{0, 300, "m"}, "0 to 300", "outside 0 to 300"},
+      {{.highest = 1000, .message = "m"}, "at most 1000", "1001 or more"},
+      {{.lowest = 1, .message = "m"}, "at least 1", "0 or less"},
+      {{.highest = 3599, .message = "m", .zero_message = "z"}, "not 0, at most 3599", "0, or 3600 or more"},
+      {{.message = "m", .zero_message = "z"}, "not 0", "0"},
+      {{}, "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(range_text(c.range), c.text) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(range_text(c.range), c.accepted) << c.accepted;
+    EXPECT_EQ(refused_text(c.range), c.refused) << c.accepted;
+  }
 
   const auto& pcm_drums = row_of(prepare::prepare_numbers(), &PrepareOptions::pcm_drums);
   EXPECT_EQ(help_text(pcm_drums), "\"PCM drums\": PCM drum channels, 0 to 8 (taken as 0 while \"FM drum\" is on)");

@@ -2,11 +2,14 @@
 
 #include "app/manuals.h"
 #include "common/messages.h"
+#include "convert/convert_options.h"
 
 namespace zn::app {
 
 const ProgramManual& converter_manual() {
   using std::string;
+  using convert::ConvertOptions;
+  const auto numbers = convert::convert_numbers();
   static const ProgramManual manual{
       .name = "Zn_Converter",
       .summary = "convert a DDD file into MSX player files and MGSDRV MML texts",
@@ -37,16 +40,16 @@ const ProgramManual& converter_manual() {
            {string(msg::kMusicNameTooLong), "--name over 8 bytes"},
            {string(msg::kPcmNameTooLong), "--pcm-set over 8 bytes"},
            {string(msg::kNameHoldsFolder), "--name or --pcm-set holding '/', '\\' or '..'"},
-           {string(msg::kMasterVolumeRange), "--master-volume over 1000"},
-           {string(msg::kVolumeCoefficientRange), "--volume-coefficient over 255"},
+           range_entry(row_of(numbers, &ConvertOptions::master_volume)),
+           range_entry(row_of(numbers, &ConvertOptions::volume_coefficient)),
            {string(msg::kSystemError1) + ", " + string(msg::kSystemError2), "a built-in table is damaged"},
            {string(msg::kFileNotFound), "the DDD file (or a drum file, after its name) cannot be found; the "
                                         "other file messages likewise"},
            {string(msg::kDddTruncated), "the DDD file has no end byte or its last record is cut short"},
            {string(msg::kDddTooLong), "the DDD file holds more frames than the tables"},
            {"Snar : " + string(msg::kDrumTooLarge), "a drum file over 1 MiB"},
-           {string(msg::kPlayTimeZero) + ", " + string(msg::kPlayTime60), "--play-time 0, or 3600 or more"},
-           {string(msg::kReleaseTimeZero) + ", " + string(msg::kReleaseTime10), "--release-time 0, or 600 or more"},
+           range_entry(row_of(numbers, &ConvertOptions::play_time)),
+           range_entry(row_of(numbers, &ConvertOptions::release_time)),
            {string(msg::kFmBalanceError), "unbalanced FM notes (unless --error-skip)"},
            {string(msg::kStreamTooLong), "the sequence does not fit the player file"},
            {string(msg::kCompressionError), "the repeat compression failed"},

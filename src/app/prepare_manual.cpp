@@ -2,6 +2,7 @@
 
 #include "app/manuals.h"
 #include "common/messages.h"
+#include "prepare/prepare_options.h"
 
 namespace zn::app {
 
@@ -36,16 +37,12 @@ const ProgramManual& preparation_manual() {
       .exit_statuses = {{"0", string("the closing message is \"") + string(msg::kEnded) + "\""},
                         {"1", "any other closing message"},
                         {"2", "a command-line error (the reason goes to standard error), or no display for the dialog"}},
-      .messages =
-          {{string(msg::kEnded), "every file converted"},
-           {string(msg::kSpecifyFiles), "no file given"},
-           {string(msg::kSpecifyMidi), "a name not ending in .mid"},
-           {string(msg::kMelodyVolumeOverflow), "--melody-volume outside 0 to 300 (likewise \": PCM drum\", "
-                                                "\": FM part\", \": FM drum\", \": PSG part\")"},
-           {string(msg::kDrumChannelsOverflow), "--pcm-drums outside 0 to 8"},
-           {string(msg::kPcmPriorityOverflow), "--scc-priority outside 0 to 99"},
-           {string(msg::kPlayTime60), "--play-time 3600 or more"},
-           {string(msg::kNotEnoughSettings) + "SECTION", "a settings section with too few values"},
+      .messages = joined(
+          {{{string(msg::kEnded), "every file converted"},
+            {string(msg::kSpecifyFiles), "no file given"},
+            {string(msg::kSpecifyMidi), "a name not ending in .mid"}},
+           range_entries(prepare::prepare_numbers()),
+           {{string(msg::kNotEnoughSettings) + "SECTION", "a settings section with too few values"},
            {string(msg::kSettingOutOfRange) + "SECTION", "a settings value that would index past its table"},
            {string(msg::kFileNotFound), "the MIDI file does not exist"},
            {string(msg::kCannotOpen), "the MIDI file cannot be opened, or is not a regular file (a folder, a FIFO)"},
@@ -63,7 +60,7 @@ const ProgramManual& preparation_manual() {
            {string(msg::kFmPsgConvertError1), "FM/PSG notes not released cleanly (unless --error-skip)"},
            {string(msg::kFmPsgConvertError2), "a release on the PCM part of a note still sounding on FM or PSG"},
            {string(msg::kTimeOverflow), "the song is longer than 60 minutes: its DDD file is written, the batch stops"},
-           {string(msg::kCreateError), "the DDD file cannot be written"}},
+           {string(msg::kCreateError), "the DDD file cannot be written"}}}),
       .examples = {{"Zn_Converter_preparation song.mid", "Convert song.mid into song.ddd with the dialog's defaults:"},
                    {"Zn_Converter_preparation --psg-use --channels 1-9,11-16 a.mid b.mid",
                     "Convert two songs, letting notes move to the PSG part and leaving out channel 10:"}},

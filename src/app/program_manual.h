@@ -3,8 +3,11 @@
 // program's CLI11 table (the one that prints --help), so the manual and --help cannot disagree.
 #include <CLI/CLI.hpp>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "common/option_table.h"
 
 namespace zn::app {
 
@@ -23,6 +26,30 @@ struct ProgramManual {
   std::vector<ManualEntry> examples;     // a command line, then what it does
   std::vector<std::string> see_also;     // "Zn_Converter(1)"
 };
+
+// The messages a number option's range check gives, as printed, and the values that give them: made
+// from the option's row, so the manual states the limit the program checks.
+template <class Options>
+ManualEntry range_entry(const NumberOption<Options>& row) {
+  std::string messages(row.range.zero_message);
+  if (!messages.empty()) messages += ", ";
+  messages += row.range.message;
+  return {messages, std::string(row.flag) + " " + refused_text(row.range)};
+}
+
+template <class Options>
+std::vector<ManualEntry> range_entries(std::span<const NumberOption<Options>> rows) {
+  std::vector<ManualEntry> entries;
+  for (const auto& row : rows) entries.push_back(range_entry(row));
+  return entries;
+}
+
+// Lists of entries, one after the other.
+inline std::vector<ManualEntry> joined(std::initializer_list<std::vector<ManualEntry>> lists) {
+  std::vector<ManualEntry> all;
+  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
 
 // True for an option followed by a value (not a flag).
 inline bool takes_value(const CLI::Option& option) { return option.get_expected_max() != 0; }

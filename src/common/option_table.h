@@ -57,6 +57,9 @@ std::string default_text(const NumberOption<Options>& row) {
 // The accepted values in words: "0 to 300", "at most 1000", "not 0, at most 3599".
 std::string range_text(const NumberRange& range);
 
+// The values refused, in words: "outside 0 to 300", "3600 or more", "0, or 600 or more".
+std::string refused_text(const NumberRange& range);
+
 // The row's help with its accepted values in words.
 template <class Options>
 std::string help_text(const NumberOption<Options>& row) {
