@@ -151,7 +151,8 @@ TEST_F(ConvertCli, WavBesideTheOutputs) {
   std::filesystem::create_directory(dir_.path() / "out");
   const Outcome r = convert_song({"--wav", "--name", "TUNE", "--output-dir", "out"});
   ASSERT_EQ(r.status, 0) << r.out;
-  const zn::render::LoadedSong song = zn::test::value_of(zn::render::load_song((dir_.path() / "out" / "TUNE.ZN").string(), ""));
+  const zn::render::LoadedSong song =
+      zn::test::value_of(zn::render::load_song((dir_.path() / "out" / "TUNE.ZN").string(), ""));
   const auto expected = zn::render::wav_bytes(zn::render::render_song(song.sequence, song.pcm, {}), 1, 44100);
   EXPECT_EQ(read(dir_.path() / "out" / "TUNE.wav"), expected);
   // The two-second note and the second of release, whole seconds in the closing message.

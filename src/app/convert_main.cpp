@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kUsageError;
   }
   if (dialog) {
-    if (const std::string refusal = zn::app::dialog_refusal(app, dialog_flag, zn::app::display_available());
-        !refusal.empty()) {
-      std::cerr << app.get_name() << ": " << refusal << '\n';
+    if (const zn::Completion request = zn::app::check_dialog_request(app, dialog_flag, zn::app::display_available());
+        !request.ok()) {
+      std::cerr << app.get_name() << ": " << request.message() << '\n';
       return kUsageError;
     }
     return zn::app::run_converter_dialog(options.ddd_path);

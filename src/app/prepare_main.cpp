@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   if (dialog) {
-    if (const std::string refusal = zn::app::dialog_refusal(app, dialog_flag, zn::app::display_available());
-        !refusal.empty()) {
-      std::cerr << app.get_name() << ": " << refusal << '\n';
+    if (const zn::Completion request = zn::app::check_dialog_request(app, dialog_flag, zn::app::display_available());
+        !request.ok()) {
+      std::cerr << app.get_name() << ": " << request.message() << '\n';
       return kUsageError;
     }
     return zn::app::run_preparation_dialog(files);

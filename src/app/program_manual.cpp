@@ -33,12 +33,12 @@ void add_common_options(CLI::App& app, const ProgramManual& manual) {
       ->group("");
 }
 
-std::string dialog_refusal(const CLI::App& app, const CLI::Option* dialog_flag, bool display_available) {
+Completion check_dialog_request(const CLI::App& app, const CLI::Option* dialog_flag, bool display_available) {
   for (const CLI::Option* option : app.get_options()) {
     if (option != dialog_flag && !option->get_positional() && option->count() > 0)
-      return "--dialog takes files only, not " + option->get_name();
+      return Failure{"--dialog takes files only, not " + option->get_name()};
   }
-  if (!display_available) return "--dialog: no display to open the dialog on";
+  if (!display_available) return Failure{"--dialog: no display to open the dialog on"};
   return {};
 }
 

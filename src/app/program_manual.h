@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/option_table.h"
+#include "common/result.h"
 
 namespace zn::app {
 
@@ -64,8 +65,8 @@ const char* program_version();
 void add_common_options(CLI::App& app, const ProgramManual& manual);
 
 // Started with "--dialog FILES..." (as the desktop's "Open with" does), a program opens its dialog
-// with the files instead of converting them. Why it cannot (another option given besides --dialog
-// and the files: the dialog takes files only; or no display), or empty when it can.
-std::string dialog_refusal(const CLI::App& app, const CLI::Option* dialog_flag, bool display_available);
+// with the files instead of converting them. A failure says why it cannot: another option given
+// besides --dialog and the files (the dialog takes files only), or no display.
+Completion check_dialog_request(const CLI::App& app, const CLI::Option* dialog_flag, bool display_available);
 
 }  // namespace zn::app

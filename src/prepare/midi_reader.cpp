@@ -132,9 +132,9 @@ Completion read_track(const Image& image, std::size_t track, std::uint64_t event
     add(event);
   }
   if (pos - events_start != length && !error_skip) {
-    return Failure{std::string(msg::kMidiDataError), "track " + std::to_string(track + 1) + ": its events end at byte " +
-                                                         std::to_string(pos) + ", its chunk at byte " +
-                                                         std::to_string(events_start + length)};
+    return Failure{std::string(msg::kMidiDataError), "track " + std::to_string(track + 1) +
+                                                         ": its events end at byte " + std::to_string(pos) +
+                                                         ", its chunk at byte " + std::to_string(events_start + length)};
   }
   return {};
 }
