@@ -1,6 +1,7 @@
 # The dialog windows, driven on a virtual X display (xvfb-run). Every test is named Dialog*; they take
 # turns on the display lock so that two xvfb-run never race for the same display number.
-add_executable(dialog_tests ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/dialog_tests.cpp
+add_executable(dialog_tests ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/prepare_dialog_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/convert_dialog_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/dialog_number_cases.cpp)
 target_link_libraries(dialog_tests PRIVATE zn_dialogs zn_test_support GTest::gtest_main)
 set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
