@@ -53,44 +53,6 @@ convert::EncodedStream stream_of(Input data) {
   return stream;
 }
 
-// Plays the references of `stream` in place; empty text, or what is wrong with a reference.
-std::string expand(const std::vector<std::uint8_t>& stream, const convert::Dictionary& dictionary,
-                   std::vector<std::uint8_t>& out) {
-  std::size_t pos = 0;
-  while (pos < stream.size()) {
-    const std::uint8_t code = stream[pos];
-    if (!seq::is_reference(code)) {
-      const int length = seq::command_length(code);
-      if (length == 0 || pos + static_cast<std::size_t>(length) > stream.size())
-        return "a command cut short or unknown at byte " + std::to_string(pos);
-      out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(pos),
-                 stream.begin() + static_cast<std::ptrdiff_t>(pos + length));
-      pos += static_cast<std::size_t>(length);
-      continue;
-    }
-    std::size_t entry = 0;
-    if (code >= seq::kShortReference) {
-      entry = code - seq::kShortReference;
-      pos += 1;
-    } else if (code == seq::kLongReference) {
-      if (pos + 1 >= stream.size()) return "a long reference cut short";
-      entry = stream[pos + 1];
-      pos += 2;
-    } else {
-      entry = code - seq::kMiddleReference;
-      pos += 1;
-    }
-    if (entry >= dictionary.entries.size()) return "a reference to missing entry " + std::to_string(entry);
-    const auto& e = dictionary.entries[entry];
-    const std::size_t offset = e.address - seq::kDictionaryAddress;
-    if (e.address < seq::kDictionaryAddress || offset + e.length > dictionary.bytes.size())
-      return "entry " + std::to_string(entry) + " lies outside the dictionary";
-    out.insert(out.end(), dictionary.bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-               dictionary.bytes.begin() + static_cast<std::ptrdiff_t>(offset + e.length));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string compression(Input data) {
@@ -105,9 +67,9 @@ std::string compression(Input data) {
       convert::rewrite_stream(stream, segment_count, dictionary, plan.references);
   if (!rewritten.ok()) return "the rewrite fails: " + rewritten.message();
   if (rewritten.value().size() > stream.bytes.size()) return "the rewritten stream is longer than the original";
-  std::vector<std::uint8_t> expanded;
-  if (std::string failure = expand(rewritten.value(), dictionary, expanded); !failure.empty()) return failure;
-  if (expanded != stream.bytes) return "the expanded stream differs from the original";
+  const Result<std::vector<std::uint8_t>> expanded = convert::expand_references(rewritten.value(), dictionary);
+  if (!expanded.ok()) return expanded.message();
+  if (expanded.value() != stream.bytes) return "the expanded stream differs from the original";
   return {};
 }
 

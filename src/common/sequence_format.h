@@ -20,6 +20,8 @@
 //         then the dictionary bytes, then the stream (ending with 0xFE), zero padding to whole pages
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace zn::seq {
 
@@ -123,6 +125,16 @@ inline constexpr int kWaveformCount = 256;
 [[nodiscard]] constexpr bool is_reference(std::uint8_t first) {
   return (first >= kMiddleReference + kFirstMiddleEntry && first <= kLongReference) ||
          (first >= kShortReference && first < kShortReference + kFirstMiddleEntry);
+}
+
+// The dictionary entry the reference at the start of `bytes` names, or nothing when `bytes` ends
+// before a long reference's entry byte. (The reference's own length is command_length of its code.)
+[[nodiscard]] constexpr std::optional<std::size_t> referenced_entry(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t code = bytes.front();
+  if (code >= kShortReference) return code - kShortReference;
+  if (code != kLongReference) return code - kMiddleReference;
+  if (bytes.size() < 2) return std::nullopt;
+  return bytes[1];
 }
 
 }  // namespace zn::seq

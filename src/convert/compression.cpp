@@ -445,4 +445,33 @@ Result<std::vector<std::uint8_t>> rewrite_stream(const EncodedStream& stream, st
   return out;
 }
 
+Result<std::vector<std::uint8_t>> expand_references(std::span<const std::uint8_t> stream, const Dictionary& dictionary) {
+  std::vector<std::uint8_t> played;
+  std::size_t pos = 0;
+  while (pos < stream.size()) {
+    const std::uint8_t code = stream[pos];
+    const auto length = static_cast<std::size_t>(seq::command_length(code));
+    if (length == 0 || pos + length > stream.size()) {
+      return Failure{"a command cut short or unknown at byte " + std::to_string(pos)};
+    }
+    if (!seq::is_reference(code)) {
+      played.insert(played.end(), stream.begin() + static_cast<std::ptrdiff_t>(pos),
+                    stream.begin() + static_cast<std::ptrdiff_t>(pos + length));
+      pos += length;
+      continue;
+    }
+    const std::size_t entry = *seq::referenced_entry(stream.subspan(pos));
+    if (entry >= dictionary.entries.size()) return Failure{"a reference to missing entry " + std::to_string(entry)};
+    const DictionaryEntry& named = dictionary.entries[entry];
+    const std::size_t offset = named.address - kDictionaryAddress;
+    if (named.address < kDictionaryAddress || offset + named.length > dictionary.bytes.size()) {
+      return Failure{"entry " + std::to_string(entry) + " lies outside the dictionary"};
+    }
+    played.insert(played.end(), dictionary.bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                  dictionary.bytes.begin() + static_cast<std::ptrdiff_t>(offset + named.length));
+    pos += length;
+  }
+  return played;
+}
+
 }  // namespace zn::convert

@@ -3,6 +3,7 @@
 // 4,608 bytes, and the stream refers to them with one- or two-byte references.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ CompressionPlan build_dictionary(const EncodedStream& stream, std::int32_t segme
 Result<std::vector<std::uint8_t>> rewrite_stream(const EncodedStream& stream, std::int32_t segment_count,
                                                  const Dictionary& dictionary,
                                                  const std::vector<Reference>& references);
+
+// The stream as the player plays it: every reference replaced by its entry's bytes. Refuses a command
+// cut short or unknown, a reference to a missing entry and an entry outside the dictionary. It undoes
+// rewrite_stream, which is how the tests and the fuzzer check the compression.
+Result<std::vector<std::uint8_t>> expand_references(std::span<const std::uint8_t> stream, const Dictionary& dictionary);
 
 namespace detail {
 

@@ -64,20 +64,11 @@ class StreamDecoder {
   // Gives the reference's own length.
   Result<std::size_t> reference(std::size_t pos) {
     const std::uint8_t code = file_[pos];
-    std::size_t entry = 0;
-    std::size_t length = 1;
-    if (code >= kShortReference) {
-      entry = code - kShortReference;
-    } else if (code == kLongReference) {
-      if (pos + 1 >= file_.size()) return at_offset(msg::kSequenceTruncated, pos);
-      entry = file_[pos + 1];
-      length = 2;
-    } else {
-      entry = code - kMiddleReference;
-    }
-    if (entry >= entries_.size()) return command_at(msg::kSequenceMissingEntry, code, pos);
+    const std::optional<std::size_t> entry = referenced_entry(file_.subspan(pos));
+    if (!entry) return at_offset(msg::kSequenceTruncated, pos);
+    if (*entry >= entries_.size()) return command_at(msg::kSequenceMissingEntry, code, pos);
 
-    const DictionarySpan& span = entries_[entry];
+    const DictionarySpan& span = entries_[*entry];
     std::size_t at = span.offset;
     const std::size_t end = span.offset + span.length;
     while (at < end && !ended_) {
@@ -91,7 +82,7 @@ class StreamDecoder {
       }
       at += command_length.value();
     }
-    return length;
+    return static_cast<std::size_t>(seq::command_length(code));
   }
 
   // Counts the bytes the stream plays (a reference plays its entry's bytes): the player holds at most
