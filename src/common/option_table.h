@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace zn {
 
 // The values a number option accepts: lowest..highest, and not 0 when `zero_message` is set. The
@@ -70,20 +72,20 @@ std::string help_text(const NumberOption<Options>& row) {
   return help;
 }
 
-// The message the row's value in `options` gives, or an empty text when the value is accepted.
+// Whether the row's value in `options` is accepted; the failure holds the message it gives.
 template <class Options>
-std::string_view range_message(const NumberOption<Options>& row, const Options& options) {
+Completion check_range(const NumberOption<Options>& row, const Options& options) {
   const std::int32_t value = row.checked_value != nullptr ? row.checked_value(options) : options.*row.field;
-  if (value == 0 && !row.range.zero_message.empty()) return row.range.zero_message;
-  if (value < row.range.lowest || value > row.range.highest) return row.range.message;
+  if (value == 0 && !row.range.zero_message.empty()) return Failure{std::string(row.range.zero_message)};
+  if (value < row.range.lowest || value > row.range.highest) return Failure{std::string(row.range.message)};
   return {};
 }
 
-// The first message of the rows, in the table's order, or an empty text.
+// Whether every row's value is accepted; the failure is the first row's, in the table's order.
 template <class Options>
-std::string_view first_range_message(std::span<const NumberOption<Options>> rows, const Options& options) {
+Completion check_ranges(std::span<const NumberOption<Options>> rows, const Options& options) {
   for (const auto& row : rows)
-    if (std::string_view message = range_message(row, options); !message.empty()) return message;
+    if (Completion checked = check_range(row, options); !checked.ok()) return checked;
   return {};
 }
 

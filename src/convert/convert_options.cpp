@@ -112,8 +112,7 @@ const NumberOption<ConvertOptions> kNumbers[] = {
 // The first message of the fields' rows, in the order given.
 Completion check_fields(const ConvertOptions& options, std::initializer_list<std::int32_t ConvertOptions::*> fields) {
   for (const auto field : fields)
-    if (const std::string_view message = range_message(row_of(convert_numbers(), field), options); !message.empty())
-      return Failure{std::string(message)};
+    if (Completion checked = check_range(row_of(convert_numbers(), field), options); !checked.ok()) return checked;
   return {};
 }
 

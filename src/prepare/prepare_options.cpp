@@ -53,8 +53,7 @@ std::span<const NumberOption<PrepareOptions>> prepare_numbers() { return kNumber
 std::span<const SwitchOption<PrepareOptions>> prepare_switches() { return kSwitches; }
 
 Completion check_numbers(const PrepareOptions& options) {
-  const std::string_view message = first_range_message(prepare_numbers(), options);
-  return message.empty() ? Completion() : Completion(Failure{std::string(message)});
+  return check_ranges(prepare_numbers(), options);
 }
 
 }  // namespace zn::prepare
