@@ -72,12 +72,6 @@ Result<PartMap> assign_parts(const MidiSong& song, const PrepareOptions& options
 
 // Helpers shared with the event conversion.
 
-// A settings value, or 0 where the index lies past the table.
-template <std::size_t N>
-std::uint32_t table_value(const std::array<std::uint32_t, N>& table, std::uint64_t index) {
-  return index < N ? table[index] : 0;
-}
-
 // Truncates toward zero, saturating at the int64 range; NaN gives 0.
 std::int64_t truncate_to_int64(double x);
 

@@ -159,11 +159,6 @@ std::int64_t saturate(__int128 value) {
   return static_cast<std::int64_t>(value > max ? max : value);
 }
 
-template <std::size_t N>
-std::uint32_t table_value(const std::array<std::uint32_t, N>& table, std::uint32_t index) {
-  return index < N ? table[index] : 0;
-}
-
 class Merger {
  public:
   Merger(const PrepareOptions& options, const Settings& settings, MidiSong& song)

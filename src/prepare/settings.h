@@ -63,6 +63,13 @@ struct Settings {
   std::span<const std::uint32_t> section(int s) const;
 };
 
+// A settings value, or 0 where the index lies past the table (a value of another table may index
+// this one).
+template <std::size_t N>
+std::uint32_t table_value(const std::array<std::uint32_t, N>& table, std::uint64_t index) {
+  return index < N ? table[index] : 0;
+}
+
 // The built-in defaults (set once per batch).
 Settings default_settings();
 
