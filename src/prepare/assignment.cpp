@@ -7,6 +7,7 @@
 
 #include "common/ddd_format.h"
 #include "common/messages.h"
+#include "prepare/loudness.h"
 
 namespace zn::prepare {
 
@@ -328,25 +329,6 @@ class Assigner {
 };
 
 }  // namespace
-
-std::int64_t truncate_to_int64(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
-
-std::int64_t melodic_note_level(int velocity, std::int64_t level, std::uint32_t base_volume,
-                                std::uint32_t tone_volume, std::int32_t option_volume, std::int64_t peak) {
-  double x = static_cast<double>(velocity) * velocity;
-  x *= static_cast<double>(level);
-  x *= base_volume;
-  x *= tone_volume;
-  x *= option_volume;
-  x *= 0.065535;
-  x /= static_cast<double>(peak);
-  return truncate_to_int64(x);
-}
 
 MidiSong drop_unchecked_channels(const PrepareOptions& options, MidiSong song) {
   for (int c = 0; c < 16; ++c) {

@@ -70,15 +70,4 @@ PartMap assign_segments(const FrameAnalysis& analysis, const PrepareOptions& opt
 // Both of the above, and the frames each channel spends on each part.
 Result<PartMap> assign_parts(const MidiSong& song, const PrepareOptions& options, const Settings& settings);
 
-// Helpers shared with the event conversion.
-
-// Truncates toward zero, saturating at the int64 range; NaN gives 0.
-std::int64_t truncate_to_int64(double x);
-
-// The loudness of a melodic note: the integer part of
-// v^2 x level x base volume x tone volume x option volume x 0.065535 / peak, in doubles in that order
-// (the integer products overflow 64 bits at high option volumes).
-std::int64_t melodic_note_level(int velocity, std::int64_t level, std::uint32_t base_volume,
-                                std::uint32_t tone_volume, std::int32_t option_volume, std::int64_t peak);
-
 }  // namespace zn::prepare

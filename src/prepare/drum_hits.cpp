@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "prepare/assignment.h"
+#include "prepare/loudness.h"
 
 namespace zn::prepare {
 namespace {
@@ -22,8 +23,6 @@ int drum_kind(std::uint32_t sound) {
   return static_cast<int>(sound);
 }
 
-std::int64_t clamp_volume(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 255); }
-
 }  // namespace
 
 DrumHits::DrumHits(const PrepareOptions& options, const Settings& settings, std::int64_t drum_peak)
@@ -31,13 +30,8 @@ DrumHits::DrumHits(const PrepareOptions& options, const Settings& settings, std:
       pcm_channels_(static_cast<std::size_t>(std::max(options.pcm_drum_channels(), 0))) {}
 
 std::int64_t DrumHits::volume(const ChannelEvent& ev, std::uint32_t table_volume, std::int32_t option_volume) const {
-  double x = static_cast<double>(ev.data2) * ev.data2;
-  x *= static_cast<double>(ev.note_level);
-  x *= table_volume;
-  x *= option_volume;
-  x *= 6.5535;
-  x /= static_cast<double>(drum_peak_);
-  return std::min<std::int64_t>(truncate_to_int64(x) / 256, 255);
+  return std::min<std::int64_t>(drum_note_level(ev.data2, ev.note_level, table_volume, option_volume, drum_peak_) / 256,
+                                255);
 }
 
 // A channel already playing this kind, else the one whose last hit is oldest.

@@ -8,6 +8,7 @@
 #include "common/hardware.h"
 #include "common/messages.h"
 #include "prepare/drum_hits.h"
+#include "prepare/loudness.h"
 
 namespace zn::prepare {
 
@@ -23,8 +24,6 @@ constexpr std::int32_t kBendCentre = 8192;
 constexpr std::int32_t kFullVolume = 255;
 
 std::uint8_t byte(std::int64_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
-
-std::int64_t clamp_volume(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 255); }
 
 struct ChannelState {
   std::uint8_t program = 0;
@@ -192,14 +191,8 @@ class Converter {
       case 7:
       case 11: {
         (number == 7 ? ch.volume : ch.expression) = value;
-        const std::int64_t peak = song_.channel_peak[c];
-        if (peak == 0) {
-          ch.volume_byte = 0;
-        } else {
-          const std::int64_t level = ch.volume * ch.volume * ch.expression * ch.expression;
-          ch.volume_byte = static_cast<std::int32_t>(
-              clamp_volume(truncate_to_int64(static_cast<double>(level) * 255.9 / static_cast<double>(peak))));
-        }
+        const std::int64_t level = ch.volume * ch.volume * ch.expression * ch.expression;
+        ch.volume_byte = controller_volume_byte(level, song_.channel_peak[c]);
         break;
       }
       case 99: ch.param_high = 512 + value; break;

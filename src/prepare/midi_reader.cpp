@@ -7,6 +7,7 @@
 #include "common/file_io.h"
 #include "common/hardware.h"
 #include "common/messages.h"
+#include "prepare/loudness.h"
 
 namespace zn::prepare {
 
@@ -152,13 +153,6 @@ std::int32_t frame_of(double song_time) {
   return static_cast<std::int32_t>(frame);
 }
 
-// Levels are exact products that cannot exceed 64 bits with the tables' usual values; with very
-// large settings values they saturate instead of wrapping.
-std::int64_t saturate(__int128 value) {
-  const __int128 max = std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(value > max ? max : value);
-}
-
 class Merger {
  public:
   Merger(const PrepareOptions& options, const Settings& settings, MidiSong& song)
@@ -254,19 +248,18 @@ class Merger {
             song_.facts.drop(c, frame_of(song_time_), kAfterPlayTime);
           }
         }
-        const std::int64_t v2 = std::int64_t{e.data2} * e.data2;
         sounding_[c] += e.data2 > 0 ? 1 : -1;
         if (c == kDrumChannel) {
-          __int128 drum = 0;
+          // A drum the FM drum conversion does not play (8) weighs nothing.
           if (settings_.fm_drums_conversion[e.data1] != 8) {
-            drum = __int128{level} * v2 * settings_.fm_drums_volume[e.data1] / 100;
+            song_.drum_peak = std::max(song_.drum_peak,
+                                       drum_peak_weight(level, e.data2, settings_.fm_drums_volume[e.data1]));
           }
-          song_.drum_peak = std::max(song_.drum_peak, saturate(drum));
         } else {
-          const std::uint32_t t = settings_.tone_conversion[program_[c]];
-          const __int128 melodic = __int128{level} * v2 * settings_.tone_base_volume[program_[c]] *
-                                   table_value(settings_.tone_volume, t) / 10000;
-          song_.melodic_peak = std::max(song_.melodic_peak, saturate(melodic));
+          const std::uint32_t tone = settings_.tone_conversion[program_[c]];
+          song_.melodic_peak = std::max(
+              song_.melodic_peak, melodic_peak_weight(level, e.data2, settings_.tone_base_volume[program_[c]],
+                                                      table_value(settings_.tone_volume, tone)));
         }
         break;
       }
