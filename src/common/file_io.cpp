@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <new>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/memory_guard.h"
 #include "common/messages.h"
 
 namespace zn {
@@ -63,15 +62,15 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path, std::
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Failure{std::string(msg::kCannotOpen)};
   const auto length = static_cast<std::size_t>(info.st_size);
-  try {
-    // Reserved exactly: a buffer grown step by step would take up to twice the file.
-    data.reserve(length + spare_capacity);
-    data.resize(length);
-  } catch (const std::bad_alloc&) {
-    return Failure{std::string(msg::kMemoryError)};
-  } catch (const std::length_error&) {
-    return Failure{std::string(msg::kMemoryError)};
-  }
+  // Reserved exactly: a buffer grown step by step would take up to twice the file.
+  const bool allocated = run_guarding_memory(
+      [&] {
+        data.reserve(length + spare_capacity);
+        data.resize(length);
+        return true;
+      },
+      false);
+  if (!allocated) return Failure{std::string(msg::kMemoryError)};
   std::size_t got = 0;
   while (got < length) {
     const ssize_t step = ::read(file.get(), data.data() + got, length - got);

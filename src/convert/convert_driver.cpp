@@ -103,18 +103,18 @@ ConvertResult convert_stages(const ConvertOptions& options) {
 
   // The four files are one song: they replace the old set together or not at all.
   const std::filesystem::path folder(options.output_dir);
+  const std::string sequence_path = (folder / (options.music_name + ".ZN")).string();
   auto text_bytes = [](const std::string& text) {
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
   const OutputFile outputs[] = {
       {(folder / (options.pcm_set_name + ".ZNP")).string(), song.pcm_file},
-      {(folder / (options.music_name + ".ZN")).string(), song.sequence_file},
+      {sequence_path, song.sequence_file},
       {(folder / (options.music_name + "_mgsdrv.txt")).string(), text_bytes(song.first_mml)},
       {(folder / (options.music_name + "_mgsdrv2.txt")).string(), text_bytes(song.second_mml)},
   };
   if (const Completion written = write_file_set(outputs); !written.ok()) return stopped(written.failure());
-  ConvertResult result{WrittenSong{song.end_frame / kTicksPerSecond, (folder / (options.music_name + ".ZN")).string()},
-                       {}};
+  ConvertResult result{WrittenSong{song.end_frame / kTicksPerSecond, sequence_path}, {}};
   for (const auto& problem : song.first_mml_problems)
     result.warnings.push_back(options.music_name + "_mgsdrv.txt: " + problem);
   for (const auto& problem : song.second_mml_problems)
