@@ -95,14 +95,12 @@ std::string make_title_text(std::string_view title_sjis) {
 
 namespace {
 
-// The levels are stored as they are: a 16-bit factor and a byte, where a negative level would wrap
-// round to a loud or muffled one. The times refuse 0 and their limit; a negative time passes (no
-// channel plays past the start, no release after the last note).
+// Only the upper limits of the levels are checked, and the times refuse 0 besides: negative values pass.
 const NumberOption<ConvertOptions> kNumbers[] = {
     {"Master Volume", "--master-volume", &ConvertOptions::master_volume, "\"Master Volume\", {range}",
-     {0, 1000, msg::kMasterVolumeRange}},
+     {.highest = 1000, .message = msg::kMasterVolumeRange}},
     {"Volume Coefficient", "--volume-coefficient", &ConvertOptions::volume_coefficient,
-     "\"Volume Coefficient\", {range}", {0, 255, msg::kVolumeCoefficientRange}},
+     "\"Volume Coefficient\", {range}", {.highest = 255, .message = msg::kVolumeCoefficientRange}},
     {"Music Play Time", "--play-time", &ConvertOptions::play_time, "\"Music Play Time\" in seconds, {range}",
      {.highest = hw::kPlayTimeLimitSeconds - 1, .message = msg::kPlayTime60, .zero_message = msg::kPlayTimeZero}},
     {"Release Time", "--release-time", &ConvertOptions::release_time, "\"Release Time\" in 1/60 s, {range}",

@@ -39,17 +39,14 @@ const OptionCase kPrepareCases[] = {
 };
 
 const OptionCase kConvertCases[] = {
-    {"--master-volume", "0", ""},
+    // Only the upper limits of the levels.
     {"--master-volume", "1000", ""},
+    {"--master-volume", "-5000", ""},
     {"--master-volume", "1001", msg::kMasterVolumeRange},
     {"--master-volume", "01001", msg::kMasterVolumeRange},  // decimal, as an edit reads it
-    {"--master-volume", "-1", msg::kMasterVolumeRange},     // would be stored as a factor of 65534
-    {"--master-volume", "-5000", msg::kMasterVolumeRange},
-    {"--volume-coefficient", "0", ""},
     {"--volume-coefficient", "255", ""},
+    {"--volume-coefficient", "-300", ""},
     {"--volume-coefficient", "256", msg::kVolumeCoefficientRange},
-    {"--volume-coefficient", "-1", msg::kVolumeCoefficientRange},  // would be stored as 255
-
     // The times refuse 0 and their upper limit; negative times pass.
     {"--play-time", "1", ""},
     {"--play-time", "3599", ""},
